@@ -1,0 +1,85 @@
+// Token-stream layer: the token trees the core receives from the bridge (or the lexer),
+// works on and hands back. Tokens compare by text; spans are opaque handles that the
+// producer of the tokens (the bridge's span table, or the lexer's SourceMap) resolves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ombrel::token {
+
+// An opaque source position. Id 0 is the call site of the macro; every other id indexes
+// the producer's table. The core never invents a span: it copies the ones it received.
+struct Span {
+    uint32_t id = 0;
+    static constexpr Span call_site() { return Span{0}; }
+    constexpr bool is_call_site() const { return id == 0; }
+    friend constexpr bool operator==(Span, Span) = default;
+};
+
+enum class Spacing : uint8_t { Alone, Joint };
+enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
+enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
+
+struct TokenTree;
+using TokenStream = std::vector<TokenTree>;
+
+// One token tree. Which fields are meaningful depends on `kind`:
+//   Ident:   text (a raw identifier keeps its `r#`), span
+//   Punct:   ch, spacing, span
+//   Literal: text (the literal's source text, suffix included), span
+//   Group:   delimiter, stream, span (whole group), open, close (the delimiters)
+struct TokenTree {
+    TokenKind kind = TokenKind::Punct;
+    char ch = 0;
+    Spacing spacing = Spacing::Alone;
+    Delimiter delimiter = Delimiter::None;
+    Span span;
+    Span open;
+    Span close;
+    std::string text;
+    TokenStream stream;
+
+    static TokenTree ident(std::string text, Span span = Span::call_site());
+    static TokenTree punct(char ch, Spacing spacing, Span span = Span::call_site());
+    static TokenTree literal(std::string text, Span span = Span::call_site());
+    // A group whose delimiters and whole span are all `span`.
+    static TokenTree group(Delimiter delimiter, TokenStream stream, Span span = Span::call_site());
+    static TokenTree group(Delimiter delimiter, TokenStream stream, Span whole, Span open, Span close);
+
+    bool is_ident() const { return kind == TokenKind::Ident; }
+    bool is_ident(std::string_view t) const { return kind == TokenKind::Ident && text == t; }
+    bool is_punct() const { return kind == TokenKind::Punct; }
+    bool is_punct(char c) const { return kind == TokenKind::Punct && ch == c; }
+    bool is_literal() const { return kind == TokenKind::Literal; }
+    bool is_group() const { return kind == TokenKind::Group; }
+    bool is_group(Delimiter d) const { return kind == TokenKind::Group && delimiter == d; }
+
+    // Where a diagnostic about this token stands: a group is represented by its opening
+    // delimiter, every other token by its own span.
+    Span diagnostic_span() const { return kind == TokenKind::Group ? open : span; }
+    // Gives the token (for a group: its whole span and both delimiters) the span `s`.
+    void set_span(Span s);
+};
+
+// Text equality of two trees or streams: kinds, texts, punctuation characters, spacing and
+// delimiters are compared, spans are ignored.
+bool text_equal(const TokenTree& a, const TokenTree& b);
+bool text_equal(const TokenStream& a, const TokenStream& b);
+
+// Appends every tree of `from` to `to`.
+void append(TokenStream& to, const TokenStream& from);
+void append(TokenStream& to, TokenStream&& from);
+
+// Source-like text of a stream: tokens separated by one blank, a joint punctuation character
+// followed directly by the next token, groups written with their delimiters (an invisible
+// group as its contents). For tools, tests and messages; never parsed by rustc.
+std::string to_string(const TokenStream& s);
+std::string to_string(const TokenTree& t);
+
+// Sets every span in `s` (recursively, group delimiters included) to `span`.
+void respan(TokenStream& s, Span span);
+
+}  // namespace ombrel::token
