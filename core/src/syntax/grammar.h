@@ -1,0 +1,91 @@
+// Internal helpers shared by the grammar files.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "syntax/parser.h"
+
+// Propagates the error of a Status (or any Result whose value is not needed).
+#define OMBREL_CHECK(expr)                                     \
+    do {                                                       \
+        auto ombrel_check_ = (expr);                           \
+        if (!ombrel_check_.ok()) return std::move(ombrel_check_).error(); \
+    } while (0)
+
+namespace ombrel::syntax::detail {
+
+using Nodes = std::vector<Node>;
+
+// Moves the next token into `out` as a Token node.
+inline void take(ParseStream& s, Nodes& out) { out.push_back(Node::token(*s.next())); }
+
+// Consumes the punctuation `p` into `out`, or fails with "expected `p`".
+inline Status take_puncts(ParseStream& s, std::string_view p, Nodes& out) {
+    if (!s.peek_puncts(p)) {
+        std::string m = "expected `";
+        m += p;
+        m += '`';
+        return s.error_no_prefix(m);
+    }
+    for (size_t i = 0; i < p.size(); ++i) take(s, out);
+    return ok_status();
+}
+
+// Consumes the keyword `kw` into `out`, or fails with "expected `kw`".
+inline Status take_keyword(ParseStream& s, std::string_view kw, Nodes& out) {
+    if (!s.peek_ident(kw)) {
+        std::string m = "expected `";
+        m += kw;
+        m += '`';
+        return s.error(m);
+    }
+    take(s, out);
+    return ok_status();
+}
+
+// `::` next (a `:` joint with a following `:`).
+inline bool peek_path_sep(const ParseStream& s, size_t n = 0) {
+    const TokenTree* a = s.peek(n);
+    if (!a || !a->is_punct(':') || a->spacing != token::Spacing::Joint) return false;
+    const TokenTree* b = s.peek(n + 1);
+    return b && b->is_punct(':');
+}
+
+// Punctuation `c` at position n, not joint with a following punctuation character `next`.
+inline bool peek_punct_at(const ParseStream& s, size_t n, char c) {
+    const TokenTree* t = s.peek(n);
+    return t && t->is_punct(c);
+}
+
+inline bool peek_ident_at(const ParseStream& s, size_t n, std::string_view text) {
+    const TokenTree* t = s.peek(n);
+    return t && t->is_ident(text);
+}
+
+inline bool peek_group_at(const ParseStream& s, size_t n, Delimiter d) {
+    const TokenTree* t = s.peek(n);
+    return t && t->is_group(d);
+}
+
+// An identifier that is no keyword.
+inline bool is_plain_ident(const TokenTree* t) { return t && t->is_ident() && !is_keyword(t->text); }
+
+// The path-segment keywords that may stand where a path segment is asked for.
+inline bool is_path_keyword(std::string_view w) {
+    return w == "self" || w == "super" || w == "crate" || w == "Self";
+}
+
+// `..`, `..=` or `...` next.
+inline bool peek_dot2(const ParseStream& s) { return s.peek_puncts(".."); }
+
+Result<Node> parse_path_styled(ParseStream& s, bool expr_style, bool paren_args);
+Result<Node> parse_type_impl(ParseStream& s, bool allow_plus);
+Result<Node> parse_const_arg(ParseStream& s);
+Status parse_bounds(ParseStream& s, Nodes& out, bool allow_plus);
+Result<Node> parse_generic_args(ParseStream& s, bool expr_style);
+bool can_begin_bound(const ParseStream& s);
+Result<Node> parse_attribute(ParseStream& s, bool inner);
+Status parse_lifetime_bounds(ParseStream& s, Nodes& out);
+
+}  // namespace ombrel::syntax::detail

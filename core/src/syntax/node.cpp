@@ -1,0 +1,146 @@
+#include "syntax/node.h"
+
+#include <array>
+
+namespace ombrel::syntax {
+
+namespace {
+
+constexpr std::array kKindNames = {
+#define OMBREL_NODE(kind, layout) std::string_view(#kind),
+#include "syntax/node_kinds.def"
+#undef OMBREL_NODE
+};
+
+void dump_into(const Node& n, int indent, std::string& out) {
+    out.append(static_cast<size_t>(indent) * 2, ' ');
+    out += kind_name(n.kind);
+    if (n.kind == NodeKind::Token) {
+        out += ' ';
+        out += token::to_string(n.tok);
+    } else if (n.kind == NodeKind::Group) {
+        switch (n.tok.delimiter) {
+            case Delimiter::Parenthesis: out += " ()"; break;
+            case Delimiter::Brace: out += " {}"; break;
+            case Delimiter::Bracket: out += " []"; break;
+            case Delimiter::None: out += " none"; break;
+        }
+    }
+    out += '\n';
+    for (const Node& c : n.children) dump_into(c, indent + 1, out);
+}
+
+}  // namespace
+
+std::string_view kind_name(NodeKind kind) {
+    auto i = static_cast<size_t>(kind);
+    return i < kKindNames.size() ? kKindNames[i] : std::string_view("?");
+}
+
+Node Node::token(TokenTree t) {
+    Node n;
+    n.kind = NodeKind::Token;
+    n.tok = std::move(t);
+    return n;
+}
+
+Node Node::group(const TokenTree& g, std::vector<Node> children) {
+    Node n;
+    n.kind = NodeKind::Group;
+    n.tok.kind = token::TokenKind::Group;
+    n.tok.delimiter = g.delimiter;
+    n.tok.span = g.span;
+    n.tok.open = g.open;
+    n.tok.close = g.close;
+    n.children = std::move(children);
+    return n;
+}
+
+Node Node::make(NodeKind kind, std::vector<Node> children) {
+    Node n;
+    n.kind = kind;
+    n.children = std::move(children);
+    return n;
+}
+
+const TokenTree* Node::first_token() const {
+    if (kind == NodeKind::Token || kind == NodeKind::Group) return &tok;
+    for (const Node& c : children)
+        if (const TokenTree* t = c.first_token()) return t;
+    return nullptr;
+}
+
+Span Node::span() const {
+    if (kind == NodeKind::Group) return tok.open;
+    const TokenTree* t = first_token();
+    if (!t) return Span::call_site();
+    return t->kind == token::TokenKind::Group ? t->open : t->span;
+}
+
+const Node* Node::child(NodeKind k) const {
+    for (const Node& c : children)
+        if (c.kind == k) return &c;
+    return nullptr;
+}
+
+Node* Node::child(NodeKind k) {
+    for (Node& c : children)
+        if (c.kind == k) return &c;
+    return nullptr;
+}
+
+const Node* Node::child_ident(std::string_view text) const {
+    for (const Node& c : children)
+        if (c.is_ident(text)) return &c;
+    return nullptr;
+}
+
+void print(const Node& node, TokenStream& out) {
+    switch (node.kind) {
+        case NodeKind::Token:
+            out.push_back(node.tok);
+            return;
+        case NodeKind::Group: {
+            TokenTree g;
+            g.kind = token::TokenKind::Group;
+            g.delimiter = node.tok.delimiter;
+            g.span = node.tok.span;
+            g.open = node.tok.open;
+            g.close = node.tok.close;
+            g.stream.reserve(node.children.size());
+            for (const Node& c : node.children) print(c, g.stream);
+            out.push_back(std::move(g));
+            return;
+        }
+        default:
+            for (const Node& c : node.children) print(c, out);
+    }
+}
+
+TokenStream print(const Node& node) {
+    TokenStream out;
+    print(node, out);
+    return out;
+}
+
+void print(const std::vector<Node>& nodes, TokenStream& out) {
+    for (const Node& n : nodes) print(n, out);
+}
+
+bool structurally_equal(const Node& a, const Node& b) {
+    if (a.kind != b.kind) return false;
+    if (a.kind == NodeKind::Token) return token::text_equal(a.tok, b.tok);
+    if (a.kind == NodeKind::Group && a.tok.delimiter != b.tok.delimiter) return false;
+    if (a.children.size() != b.children.size()) return false;
+    for (size_t i = 0; i < a.children.size(); ++i)
+        if (!structurally_equal(a.children[i], b.children[i])) return false;
+    return true;
+}
+
+std::string dump(const Node& node) {
+    std::string out;
+    dump_into(node, 0, out);
+    return out;
+}
+
+}  // namespace ombrel::syntax

@@ -1,0 +1,71 @@
+// The lossless syntax tree: each node has a kind and children (nodes or tokens) in source
+// order, so printing a node gives back exactly the tokens it was read from, with their spans
+// and spacing. Nodes are plain values: copying a node copies the whole subtree.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "token/token.h"
+
+namespace ombrel::syntax {
+
+using token::Delimiter;
+using token::Span;
+using token::TokenStream;
+using token::TokenTree;
+
+enum class NodeKind : uint16_t {
+#define OMBREL_NODE(kind, layout) kind,
+#include "syntax/node_kinds.def"
+#undef OMBREL_NODE
+};
+
+std::string_view kind_name(NodeKind kind);
+
+struct Node {
+    NodeKind kind = NodeKind::Token;
+    // Token: the token itself (a group here is kept verbatim, contents included).
+    // Group: the group's delimiter and spans; tok.stream stays empty.
+    // Other kinds: unused.
+    TokenTree tok;
+    std::vector<Node> children;
+
+    static Node token(TokenTree t);
+    // A Group node with `g`'s delimiter and spans (g's stream is ignored) and the given children.
+    static Node group(const TokenTree& g, std::vector<Node> children);
+    static Node make(NodeKind kind, std::vector<Node> children);
+
+    bool is(NodeKind k) const { return kind == k; }
+    bool is_token() const { return kind == NodeKind::Token; }
+    bool is_ident() const { return kind == NodeKind::Token && tok.is_ident(); }
+    bool is_ident(std::string_view text) const { return kind == NodeKind::Token && tok.is_ident(text); }
+    bool is_punct(char c) const { return kind == NodeKind::Token && tok.is_punct(c); }
+    bool is_group(Delimiter d) const { return kind == NodeKind::Group && tok.delimiter == d; }
+
+    // The span of the node: the span of its first token (a group's opening delimiter),
+    // Span::call_site() for a node without tokens.
+    Span span() const;
+    // The first and last token trees of the node as printed (nullptr when it has none).
+    const TokenTree* first_token() const;
+
+    // The first direct child of the kind, or nullptr.
+    const Node* child(NodeKind k) const;
+    Node* child(NodeKind k);
+    // The first direct child that is the identifier token `text` (a keyword such as `async`).
+    const Node* child_ident(std::string_view text) const;
+};
+
+// Appends the node's tokens to `out`, each with its own span and spacing.
+void print(const Node& node, TokenStream& out);
+TokenStream print(const Node& node);
+void print(const std::vector<Node>& nodes, TokenStream& out);
+
+// Structural equality: kinds and token texts (and punctuation spacing, delimiters) compared
+// node by node, spans ignored.
+bool structurally_equal(const Node& a, const Node& b);
+
+// A debug dump: one node per line, indented, with kinds and token texts.
+std::string dump(const Node& node);
+
+}  // namespace ombrel::syntax

@@ -1,0 +1,161 @@
+// A parse stream over token trees, with the error texts and positions that users see.
+//
+// Positions: an error at the current position stands at the next token (a delimited group is
+// represented by its opening delimiter). With no token left, the message gets the prefix
+// "unexpected end of input, " and stands at the stream's end span: Span::call_site() at top
+// level, the closing delimiter inside a group. Errors for a missing punctuation token
+// ("expected `=`") never get that prefix.
+//
+// Token accessors look through invisible (none-delimited) groups, as rustc's own macro input
+// does: an invisible group's contents are read as if the group were not there, except where
+// the grammar asks for the raw next tree (peek_raw / next_raw).
+#pragma once
+
+#include <memory>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "token/result.h"
+#include "token/token.h"
+
+namespace ombrel::syntax {
+
+using token::Span;
+using token::TokenStream;
+using token::TokenTree;
+
+// State shared by all streams of one whole-input parse.
+struct ParseContext {
+    // The first group whose contents were left with unread tokens:
+    // "unexpected token, expected `)`" / "... `}`" / "... `]`" at the first unread token.
+    std::optional<Error> unread;
+    // Nesting depth of the grammar's recursion, bounded by kMaxDepth.
+    int depth = 0;
+    // Unread-token records made inside forks, keyed by fork id; a record moves to the
+    // stream a fork is advanced into (id 0: `unread` above), and is dropped with the fork.
+    std::vector<std::pair<uint32_t, Error>> fork_unread;
+    uint32_t next_fork_id = 1;
+};
+
+// Nesting deeper than this is a parse error ("nesting too deep"), never a stack overflow.
+inline constexpr int kMaxDepth = 256;
+
+class ParseStream {
+public:
+    // A stream over `tokens` (which must outlive it) ending at `end_span`.
+    ParseStream(const TokenStream& tokens, Span end_span, ParseContext& ctx);
+    ~ParseStream();
+    ParseStream(const ParseStream& other);             // a fork: never records unread tokens
+    ParseStream& operator=(const ParseStream& other);  // likewise
+    ParseStream(ParseStream&& other) noexcept;
+    ParseStream& operator=(ParseStream&& other) noexcept;
+
+    // No token left (invisible groups looked through; an empty one counts as nothing).
+    bool is_empty() const;
+    // The next token tree, looking through invisible groups, or nullptr at the end; `n` skips
+    // that many trees first.
+    const TokenTree* peek(size_t n = 0) const;
+    // The next token tree as it stands (an invisible group is returned as the group).
+    const TokenTree* peek_raw() const;
+    bool peek_ident(std::string_view text) const;  // the identifier `text` is next
+    bool peek_punct(char c) const;
+    // `text` of one or more punctuation characters, each joint to the next: "::", "->", "..=".
+    bool peek_puncts(std::string_view text) const;
+
+    // Consumes and returns the next token tree (through invisible groups), nullptr at the end.
+    const TokenTree* next();
+    // Consumes the next tree as it stands.
+    const TokenTree* next_raw();
+
+    ParseStream fork() const { return *this; }
+    // Moves this stream to where `fork` (made from it) stands.
+    void advance_to(const ParseStream& fork);
+
+    // Errors at the current position.
+    Error error(std::string_view message) const;             // with the end-of-input prefix
+    Error error_no_prefix(std::string_view message) const;  // for missing punctuation
+    Span current_span() const;  // the next token's diagnostic span, or the end span
+    Span end_span() const { return end_span_; }
+
+    // Consumes the punctuation `text` ("=", "::", "->"), or fails with "expected `text`".
+    Result<TokenStream> expect_puncts(std::string_view text);
+    // Consumes the identifier `text` (a keyword), or fails with "expected `text`".
+    Result<TokenTree> expect_ident(std::string_view text);
+
+    // Enters the contents of the next group with that delimiter, consuming the group; fails
+    // with "expected parentheses" / "expected curly braces" / "expected square brackets".
+    // The returned stream records its first unread token in the context when it is destroyed
+    // with tokens left (unless it was disarmed with `finish`).
+    Result<ParseStream> parens();
+    Result<ParseStream> braces();
+    Result<ParseStream> brackets();
+    // The group token just entered by the last parens/braces/brackets call.
+    const TokenTree* entered_group() const { return entered_; }
+
+    ParseContext& context() const { return *ctx_; }
+    // Disarms a group stream: it records no unread tokens when destroyed.
+    void finish() { record_unread_ = false; }
+
+private:
+    Result<ParseStream> enter(token::Delimiter d, std::string_view message);
+    void skip_empty_invisible();
+    void record_unread();
+    void record(uint32_t id, Error e) const;
+
+    struct Frame {
+        const TokenStream* tokens;
+        size_t index;
+    };
+    // Frames: the stream itself, then invisible groups currently looked into.
+    std::vector<Frame> frames_;
+    Span end_span_;
+    ParseContext* ctx_;
+    const TokenTree* entered_ = nullptr;
+    bool record_unread_ = false;
+    char close_char_ = 0;
+    uint32_t fork_id_ = 0;  // 0: the main line of the parse; otherwise the fork that made it
+};
+
+// Records the display texts of the alternatives a grammar tested, in order, and builds the
+// error when none matched: "unexpected token" (none recorded), "expected X", "expected X or Y",
+// "expected one of: X, Y, Z" — at the current position, with the end-of-input rule.
+class Lookahead {
+public:
+    explicit Lookahead(const ParseStream& s) : stream_(&s) {}
+    // Records `display` when `matched` is false; returns `matched`.
+    bool test(bool matched, std::string_view display);
+    bool peek_ident(std::string_view word, std::string_view display);
+    bool peek_punct(char c, std::string_view display);
+    Error error() const;
+
+private:
+    const ParseStream* stream_;
+    std::vector<std::string> expected_;
+};
+
+// Runs `parse` over the whole of `tokens` (end span: the call site). Afterwards the first
+// group left with unread tokens is reported, then any leftover token as "unexpected token".
+template <typename T, typename F>
+Result<T> parse_whole(const TokenStream& tokens, F&& parse) {
+    ParseContext ctx;
+    Result<T> out = [&]() -> Result<T> {
+        ParseStream s(tokens, Span::call_site(), ctx);
+        Result<T> r = parse(s);
+        if (!r.ok()) return r;
+        if (ctx.unread) return *ctx.unread;
+        if (!s.is_empty()) return Error{"unexpected token", s.current_span()};
+        return r;
+    }();
+    if (out.ok() && ctx.unread) return *ctx.unread;
+    return out;
+}
+
+// Rust's keywords, reserved words and `_`: the words that are no identifier where the
+// grammar asks for one with keywords rejected. A raw identifier (`r#type`) is not among them.
+bool is_keyword(std::string_view word);
+
+}  // namespace ombrel::syntax

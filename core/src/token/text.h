@@ -1,0 +1,43 @@
+// Character-level helpers shared by the lexer and the literal functions: UTF-8 decoding,
+// identifier characters, and the escapes of Rust literals.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ombrel::token::text {
+
+// Decodes the code point at `s[i]`, advancing `i`. Returns nullopt (and leaves `i`) on
+// malformed UTF-8: overlong forms, surrogates, values above U+10FFFF, truncation.
+std::optional<char32_t> decode_utf8(std::string_view s, size_t& i);
+void encode_utf8(std::string& out, char32_t c);
+bool is_valid_utf8(std::string_view s);
+
+// Identifier characters (XID_Start / XID_Continue, with `_` allowed to start). Outside
+// ASCII this is a close approximation of the Unicode tables: letters of every script are
+// accepted, while whitespace, punctuation, symbols and emoji blocks are not.
+bool is_ident_start(char32_t c);
+bool is_ident_continue(char32_t c);
+// Pattern_White_Space, what rustc skips between tokens.
+bool is_whitespace(char32_t c);
+
+enum class EscapeMode : uint8_t {
+    Str,      // "..." and '...': \x up to 7F, \u{...}
+    Byte,     // b"..." and b'...': \x up to FF, no \u, ASCII only
+    CStr,     // c"...": \x up to FF, \u{...}, no NUL
+};
+
+// Resolves the escapes of the body of a quoted literal (the text between the quotes).
+// `\`-newline skips the newline and following whitespace (strings only). On success the
+// value is appended to `out` (a byte of a byte string above 7F is stored as that byte);
+// on failure returns the offset of the faulty escape within `body` and a message.
+struct EscapeError {
+    size_t offset;
+    std::string message;
+};
+std::optional<EscapeError> unescape(std::string_view body, EscapeMode mode, bool allow_line_continuation,
+                                    std::string& out);
+
+}  // namespace ombrel::token::text

@@ -1,0 +1,47 @@
+// The byte format of token streams between the bridge and the core; described in
+// include/ombrel.h. Decoding validates everything and reports malformed input as an Error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "token/result.h"
+#include "token/token.h"
+
+namespace ombrel::token::wire {
+
+inline constexpr size_t kMaxNesting = 1024;
+
+enum Tag : uint8_t { kIdent = 1, kPunct = 2, kLiteral = 3, kGroup = 4, kInputGroup = 5 };
+
+// Decodes one buffer ("OMB1" + stream). Input-group references are refused.
+Result<TokenStream> decode(const uint8_t* data, size_t len);
+
+// The groups of a request, numbered in pre-order over the argument stream and then the
+// item stream. The streams must outlive this index and stay unchanged.
+class InputGroups {
+public:
+    InputGroups() = default;
+    InputGroups(const TokenStream& args, const TokenStream& item);
+    // The number of the input group equal to `g` in everything (kind, texts, spacing,
+    // delimiters and every span, recursively), if there is one.
+    std::optional<uint32_t> find(const TokenTree& g) const;
+    size_t size() const { return count_; }
+
+private:
+    void index(const TokenStream& s);
+    std::unordered_map<uint32_t, std::pair<uint32_t, const TokenTree*>> by_span_;
+    uint32_t count_ = 0;
+};
+
+// Encodes `s` as a buffer. With `reuse`, a group that is exactly an input group is sent as
+// a reference to it. A token the bridge could not rebuild (an empty or malformed
+// identifier, a punctuation character outside Rust's set, an empty literal) is an Error.
+Result<std::vector<uint8_t>> encode(const TokenStream& s, const InputGroups* reuse = nullptr);
+
+// Exact equality: text_equal, and every span equal too.
+bool exactly_equal(const TokenTree& a, const TokenTree& b);
+
+}  // namespace ombrel::token::wire
