@@ -17,7 +17,7 @@ fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
         let path = entry.expect("directory entry").path();
         if path.is_dir() {
             collect_sources(&path, out);
-        } else if path.extension().map_or(false, |x| x == "cpp") {
+        } else if path.extension().is_some_and(|x| x == "cpp") {
             out.push(path);
         }
     }
@@ -128,7 +128,7 @@ fn main() {
     println!("cargo:rustc-link-lib=static=ombrel_core");
     // A symbol the core lacks would otherwise surface only when rustc loads the macro, as
     // an unhelpful "can't find crate"; make it a link error here instead.
-    if env::var("CARGO_CFG_TARGET_OS").map_or(false, |os| os == "linux") {
+    if env::var("CARGO_CFG_TARGET_OS").is_ok_and(|os| os == "linux") {
         println!("cargo:rustc-link-arg=-Wl,--no-undefined");
     }
     let stdlib = env::var("CXXSTDLIB").unwrap_or_else(|_| "stdc++".to_owned());

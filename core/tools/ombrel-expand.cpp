@@ -1,16 +1,21 @@
 // ombrel-expand: prints the expansion of `#[instrument(ARGS)]` on a function read from stdin.
 //
 //   ombrel-expand [--args 'level = "info", skip(x)'] [--spans] < item.rs
+//   ombrel-expand --reading < item.rs
 //
 // --spans marks every token with the position of the span it carries (`@line:column`, or
 // `@call-site`); the positions of the attribute arguments are those of the --args text.
+// --reading prints which reading of the item succeeds: `precise` (the complete function-item
+// grammar), `speculative` (signature and an unparsed body only), or the precise reading's error.
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <string_view>
 
+#include "expand/expand.h"
 #include "lib.h"
+#include "syntax/parser.h"
 #include "token/lexer.h"
 
 namespace {
@@ -59,8 +64,26 @@ void print_with_spans(const Origin& o, const TokenStream& s, std::string& out) {
     }
 }
 
+// The reading the item gets: precise, speculative, or neither (the precise reading's error).
+int print_reading(const Origin& o, const TokenStream& item) {
+    auto precise = ombrel::syntax::parse_item_fn_whole(item);
+    if (precise.ok()) {
+        std::cout << "precise\n";
+        return 0;
+    }
+    auto speculative = ombrel::syntax::parse_whole<ombrel::expand::MaybeItemFn>(
+        item, [](ombrel::syntax::ParseStream& s) { return ombrel::expand::MaybeItemFn::parse(s); });
+    if (speculative.ok()) {
+        std::cout << "speculative\n";
+        return 0;
+    }
+    std::cout << "error at " << position(o, precise.error().span) << ": " << precise.error().message << "\n";
+    return 1;
+}
+
 int usage() {
-    std::cerr << "usage: ombrel-expand [--args 'ARGS'] [--spans] < item.rs\n";
+    std::cerr << "usage: ombrel-expand [--args 'ARGS'] [--spans] < item.rs\n"
+                 "       ombrel-expand --reading < item.rs\n";
     return 2;
 }
 
@@ -69,6 +92,7 @@ int usage() {
 int main(int argc, char** argv) {
     std::string args_text;
     bool spans = false;
+    bool reading = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--args" && i + 1 < argc) {
@@ -77,6 +101,8 @@ int main(int argc, char** argv) {
             args_text = std::string(a.substr(7));
         } else if (a == "--spans") {
             spans = true;
+        } else if (a == "--reading") {
+            reading = true;
         } else {
             return usage();
         }
@@ -97,6 +123,7 @@ int main(int argc, char** argv) {
         std::cerr << "error at " << lc.line << ":" << lc.column << ": " << item.error().message << "\n";
         return 1;
     }
+    if (reading) return print_reading(o, item.value());
     try {
         TokenStream out = ombrel::instrument(std::move(args.value()), std::move(item.value()));
         if (spans) {

@@ -91,9 +91,14 @@ fn boxed_async_block_after_let_statements() {
     );
 }
 
+// An attribute on the `Box::pin` call stays on it: without it, `unused` would be denied.
 #[ombrel::instrument]
 fn boxed_short(a: u32) -> Pin<Box<dyn Future<Output = u32>>> {
-    Box::pin(async move { a * 10 })
+    #[allow(unused_variables)]
+    Box::pin(async move {
+        let unused = 1;
+        a * 10
+    })
 }
 
 // The block's own attribute stays on it: without it, `unused` would be denied.
@@ -137,8 +142,7 @@ fn drops_its_future(a: u32) {
 #[test]
 fn dropped_future_records_nothing() {
     let records = capture(|| {
-        let unit: () = drops_its_future(5);
-        let _ = unit;
+        drops_its_future(5);
     });
     records.assert_render("");
 }
@@ -238,8 +242,10 @@ fn err_and_ret_record_the_awaited_result() {
 // -- shapes that are not recognised: instrumented as a whole ------------------------------------
 
 // An `async fn` whose body returns a boxed block: its own future carries the span, the
-// returned one runs outside it.
+// returned one runs outside it. (The instrumented body is an async block that yields a
+// future, which clippy flags where it would not flag the plain `async fn`.)
 #[ombrel::instrument]
+#[allow(clippy::async_yields_async)]
 async fn async_fn_returning_a_future() -> Pin<Box<dyn Future<Output = u32>>> {
     event!(Level::INFO, outer = true);
     Box::pin(async {
@@ -249,6 +255,7 @@ async fn async_fn_returning_a_future() -> Pin<Box<dyn Future<Output = u32>>> {
 }
 
 #[ombrel::instrument]
+#[allow(clippy::let_and_return)]
 fn returns_a_path() -> impl Future<Output = u32> {
     let fut = async {
         event!(Level::INFO, step = 1);
@@ -301,7 +308,8 @@ fn unrecognised_shapes_are_instrumented_as_a_whole() {
     );
 
     // Each synchronous body is entered while it builds the future; the future runs outside.
-    let cases: [(&str, fn() -> Pin<Box<dyn Future<Output = u32>>>, u32); 4] = [
+    type MakeFuture = fn() -> Pin<Box<dyn Future<Output = u32>>>;
+    let cases: [(&str, MakeFuture, u32); 4] = [
         ("returns_a_path", || Box::pin(returns_a_path()), 2),
         ("pins_a_path", pins_a_path, 3),
         ("pins_a_module_path", pins_a_module_path, 4),

@@ -194,7 +194,11 @@ TokenStream AsyncInfo::gen_async(attr::InstrumentArgs args, std::string_view fun
 
                 TokenStream entry;
                 if (async_shape.boxed_pin) {
-                    entry = quote::tokens("::std::boxed::Box::pin");
+                    // Attributes written on the `Box::pin(...)` call itself (a `cfg` or a
+                    // lint level on the returned expression) stay in front of it.
+                    if (const Node* call = syntax::stmt_expr(target))
+                        for (const Node* attr : syntax::expr_attrs(*call)) syntax::print(*attr, entry);
+                    token::append(entry, quote::tokens("::std::boxed::Box::pin"));
                     entry.push_back(TokenTree::group(Delimiter::Parenthesis, std::move(future)));
                 } else {
                     entry = std::move(future);

@@ -29,7 +29,13 @@ struct AsyncInfo {
 
     // Looks at a completely parsed ItemFn; nullopt when it returns no recognised future.
     static std::optional<AsyncInfo> from_fn(const syntax::Node& item_fn);
-    // The rebuilt outer function.
+    // The rebuilt outer function: its head as written, then new braces (call site) holding
+    // its inner attributes and its statements, the recognised one rewritten. A returned async
+    // block becomes an instrumented `async move` block (boxed again when it was boxed, the
+    // block's and the call's attributes kept, a trailing `;` kept); an inner async fn is
+    // replaced by itself instrumented through gen_function. Warning items for unrecognised
+    // arguments come from gen_function in the inner fn, and open the outer body (after the
+    // inner attributes) in the async-block shape, which rebuilds the outer function itself.
     token::TokenStream gen_async(attr::InstrumentArgs args, std::string_view function_name) &&;
 };
 

@@ -15,8 +15,6 @@ using namespace detail;
 
 namespace {
 
-using token::Spacing;
-
 // Binding strength, weakest first.
 enum class Prec : uint8_t {
     Min,
@@ -163,6 +161,14 @@ Result<bool> try_expr_group(ParseStream& s, Node& out) {
     s.next_raw();
     out = Node::make(NodeKind::ExprGroup, nodes_of(Node::group(*g, nodes_of(std::move(e)))));
     return true;
+}
+
+// A brace group right after the next (raw) tree: a path fragment `«S» { a }` is read
+// through, so that it can begin a struct literal.
+bool brace_after_raw(const ParseStream& s) {
+    ParseStream f = s.fork();
+    f.next_raw();
+    return peek_brace(f);
 }
 
 // -- struct literals ------------------------------------------------------------------------
@@ -335,8 +341,6 @@ bool peek_closure_after_keywords(const ParseStream& s, size_t n) {
 }
 
 Result<Node> parse_closure(ParseStream& s, Restrictions r) {
-    DepthGuard guard(s);
-    if (!guard.ok()) return guard.error();
     Nodes ch;
     if (s.peek_ident("for")) {
         OMBREL_TRY(Node binder, parse_bound_lifetimes(s));
@@ -401,10 +405,8 @@ bool takes_postfix(const Node& e) {
 }
 
 Result<Node> parse_primary(ParseStream& s, Restrictions r) {
-    DepthGuard guard(s);
-    if (!guard.ok()) return guard.error();
     const TokenTree* raw = s.peek_raw();
-    if (raw && raw->is_group(Delimiter::None)) {
+    if (raw && raw->is_group(Delimiter::None) && !(!r.no_struct && brace_after_raw(s))) {
         Node e;
         OMBREL_TRY(bool grouped, try_expr_group(s, e));
         if (grouped) return e;
@@ -528,17 +530,13 @@ Result<Node> parse_dot(ParseStream& s, Node e, Node dot) {
             Node lit = take_node(s);
             return Node::make(NodeKind::ExprField, nodes_of(std::move(e), std::move(dot), std::move(lit)));
         }
-        // `x.0.1`: the tokens read `0.1` as one float literal; it is two tuple indices.
+        // `x.0.1`: the tokens read `0.1` as one float literal. It stays one token, so that the
+        // tree prints back exactly the tokens it was read from: one ExprField whose member is
+        // the literal `0.1` stands for both tuple indices.
         size_t p = text.find('.');
         if (p != std::string_view::npos && all_digits(text.substr(0, p)) && all_digits(text.substr(p + 1))) {
-            Span sp = t->span;
-            std::string first(text.substr(0, p)), second(text.substr(p + 1));
-            s.next();
-            Node inner = Node::make(NodeKind::ExprField,
-                                    nodes_of(std::move(e), std::move(dot), Node::token(TokenTree::literal(first, sp))));
-            return Node::make(NodeKind::ExprField,
-                              nodes_of(std::move(inner), Node::token(TokenTree::punct('.', Spacing::Alone, sp)),
-                               Node::token(TokenTree::literal(second, sp))));
+            Node lit = take_node(s);
+            return Node::make(NodeKind::ExprField, nodes_of(std::move(e), std::move(dot), std::move(lit)));
         }
         return s.error("unexpected token");
     }
@@ -604,6 +602,8 @@ Result<Node> parse_postfix(ParseStream& s, Node e) {
 
 // -- prefix operators ---------------------------------------------------------------------------
 
+// Every recursion of the expression grammar passes through here (or through parse_block,
+// parse_if and parse_stmt_like_expr), so one guard bounds the nesting.
 Result<Node> parse_unary(ParseStream& s, Restrictions r, Nodes attrs) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
@@ -675,7 +675,8 @@ Result<Node> parse_binary_rest(ParseStream& s, Node lhs, Prec min, Restrictions 
         if (++ctx.depth > kMaxDepth) return s.error_no_prefix("nesting too deep");
         Nodes ch;
         ch.push_back(std::move(lhs));
-        for (size_t i = 0; i < op->text.size(); ++i) take(s, ch);
+        size_t tokens = op->prec == Prec::Cast ? 1 : op->text.size();
+        for (size_t i = 0; i < tokens; ++i) take(s, ch);
         after_compare = op->prec == Prec::Compare;
         after_range = op->prec == Prec::Range;
         if (op->prec == Prec::Cast) {
@@ -700,8 +701,6 @@ Result<Node> parse_binary_rest(ParseStream& s, Node lhs, Prec min, Restrictions 
 }
 
 Result<Node> parse_prec(ParseStream& s, Prec min, Restrictions r) {
-    DepthGuard guard(s);
-    if (!guard.ok()) return guard.error();
     OMBREL_TRY(Node lhs, parse_unary(s, r, {}));
     return parse_binary_rest(s, std::move(lhs), min, r);
 }
@@ -785,8 +784,6 @@ Result<StmtLikeExpr> parse_stmt_like_expr(ParseStream& s, std::vector<Node> attr
 }
 
 Result<Node> parse_expr_continue(ParseStream& s, Node lhs) {
-    DepthGuard guard(s);
-    if (!guard.ok()) return guard.error();
     if (takes_postfix(lhs)) {
         OMBREL_TRY(Node p, parse_postfix(s, std::move(lhs)));
         lhs = std::move(p);

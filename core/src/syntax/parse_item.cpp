@@ -603,6 +603,8 @@ Result<Node> parse_expr_whole(const TokenStream& tokens) {
 Result<Node> parse_type_whole(const TokenStream& tokens) {
     return parse_whole<Node>(tokens, [](ParseStream& s) { return parse_type(s); });
 }
+bool reads_precisely(const TokenStream& tokens) { return parse_item_fn_whole(tokens).ok(); }
+
 Result<Node> parse_pat_whole(const TokenStream& tokens) {
     return parse_whole<Node>(tokens, [](ParseStream& s) { return parse_pat(s); });
 }

@@ -91,5 +91,8 @@ Result<Node> parse_item_fn_whole(const TokenStream& tokens);
 Result<Node> parse_expr_whole(const TokenStream& tokens);
 Result<Node> parse_type_whole(const TokenStream& tokens);
 Result<Node> parse_pat_whole(const TokenStream& tokens);
+// Whether `tokens` read as one complete function item (attributes, visibility, signature and
+// a block whose statements all parse), nothing left over: the precise reading.
+bool reads_precisely(const TokenStream& tokens);
 
 }  // namespace ombrel::syntax

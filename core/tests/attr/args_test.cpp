@@ -150,9 +150,15 @@ TEST(InstrumentArgsParse, KeywordInsideInvisibleGroup) {
         TokenTree::group(Delimiter::None,
                          {TokenTree::group(Delimiter::None, {TokenTree::ident("skip_all", Span{5})})}),
     };
+    // Unrecognised tokens inside an invisible group are skipped one at a time, like the
+    // keywords are found: through the group.
+    tokens.push_back(TokenTree::group(
+        Delimiter::None, {TokenTree::ident("foo", Span{6}), TokenTree::ident("bar", Span{7})}));
     Result<InstrumentArgs> r = parse_instrument_args(tokens);
     ASSERT_TRUE(r.ok()) << r.error().message;
-    EXPECT_EQ(summary(*r), "name lit \"x\"; skip_all");
+    EXPECT_EQ(summary(*r), "name lit \"x\"; skip_all; unrecognized 2");
+    EXPECT_EQ(r->unrecognized_inputs[0].span, Span{6});
+    EXPECT_EQ(r->unrecognized_inputs[1].span, Span{7});
 }
 
 TEST(InstrumentArgsParse, SpansKept) {
@@ -171,7 +177,7 @@ TEST(InstrumentArgsParse, WholeInputReportsFirstUnreadGroupLast) {
         {"ret(level = 2, $\"x\")", "unexpected token, expected `)`"},
         {"err(level = 2, Debug $(x))", "unexpected token, expected `)`"},
         {"fields({a $b} = 1)", "unexpected token, expected `}`"},
-        {"fields({a $(b)})", "unexpected token, expected `}`"},
+        {"fields({1 ${b}})", "unexpected token, expected `}`"},
         // Only the first such group counts.
         {"err(Debug, level = 2$, x), ret(Display, level = 3, y)",
          "unexpected token, expected `)`"},

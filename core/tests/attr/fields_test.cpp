@@ -161,13 +161,13 @@ TEST(FieldsParse, Errors) {
         {"fields(a.$)", "unexpected end of input, expected ident"},
         {"fields(%$?a)", "expected ident"},
         {"fields(a.$1)", "expected ident"},
-        {"fields(a.$.b)", "expected ident"},
         {"fields(a.$.)", "expected ident"},
         {"fields(a = $)", "unexpected end of input, expected an expression"},
         {"fields(a = ?$)", "unexpected end of input, expected an expression"},
         {"fields({$})", "unexpected end of input, expected an expression"},
         {"fields(a = $, b)", "expected an expression"},
         // One `Punct` at a time: the first `.` of `..` and the `=` of `=>`.
+        {"fields(a.$.b)", "expected ident"},
         {"fields(a =$> b)", "expected an expression"},
         {"fields", "unexpected end of input, expected parentheses"},
         {"fields$[a]", "expected parentheses"},
@@ -175,7 +175,7 @@ TEST(FieldsParse, Errors) {
         {"fields $= a", "expected parentheses"},
         // Left inside the braces of a name: reported once everything else parsed.
         {"fields({a $b} = 1)", "unexpected token, expected `}`"},
-        {"fields({a $b}, c d)", "expected `,`"},
+        {"fields({a b}, c $d)", "expected `,`"},
     };
     for (const ErrorCase& c : cases) expect_error(c);
 }

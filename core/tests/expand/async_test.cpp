@@ -202,6 +202,10 @@ TEST(AsyncInfoGenAsync, RebuildsAReturnedAsyncBlock) {
         // Boxed with the attribute: it goes inside the parentheses.
         {"fn f() { Box::pin(#[allow(unused)] async {}) }",
          "fn f() { ::std::boxed::Box::pin(#[allow(unused)] " + instrumented_block("f", "", "{}") + ") }"},
+        // Attributes of the call itself stay in front of it.
+        {"fn f() { #[allow(unused)] Box::pin(#[allow(dead_code)] async {}) }",
+         "fn f() { #[allow(unused)] ::std::boxed::Box::pin(#[allow(dead_code)] " +
+             instrumented_block("f", "", "{}") + ") }"},
         // A recognised statement that ends in `;` keeps it; later statements stay in place.
         {"fn f() { async {}; let x = 1; }",
          "fn f() { " + instrumented_block("f", "", "{}") + "; let x = 1; }"},

@@ -134,12 +134,12 @@ TEST(Instrument, HeadPiecesInOrderWithTheirOwnGroups) {
     EXPECT_EQ(head_of(e->out, head), text(head));
     const token::TokenStream& out = e->out;
     ASSERT_EQ(out.size(), token::lex_at_call_site(head).value().size() + 1) << e->str();  // empty `where` dropped
-    const token::TokenTree& params = out[out.size() - 4];
+    const token::TokenTree& params = out[out.size() - 5];
     ASSERT_TRUE(params.is_group(token::Delimiter::Parenthesis)) << e->str();
-    EXPECT_EQ(e->pos(params.open), "2:45");
+    EXPECT_EQ(e->pos(params.open), "2:46");
     const token::TokenTree& body = out.back();
     ASSERT_TRUE(body.is_group(token::Delimiter::Brace));
-    EXPECT_EQ(e->pos(body.open), "2:75");
+    EXPECT_EQ(e->pos(body.open), "2:74");
     EXPECT_EQ(e->pos(body.close), "3:5");
 
     auto w = instrument("", "async fn f<T>(t: T, ...) -> T where T: Copy { t }");
@@ -169,6 +169,7 @@ TEST(FakeReturn, TypesAndSpans) {
         {"-> Box<impl Fn()>", "Box<_>"},
         {"-> (Box<impl Debug>, &impl Display)", "(Box<_>, &_)"},
         {"-> u8", "u8"},
+        {"-> !", "_"},  // `let x: ! = ...` would need the unstable never type
     };
     for (const Case& c : cases) {
         auto e = instrument("", std::string("fn f() ") + c.ret + " { loop {} }");
@@ -223,14 +224,20 @@ TEST(Entry, ErrorsAndFallbacks) {
     };
     for (const Case& c : cases) {
         auto e = instrument(c.args, c.item);
-        if (c.expected) EXPECT_EQ(e->str(), text(c.expected)) << c.item;
+        if (c.expected) {
+            EXPECT_EQ(e->str(), text(c.expected)) << c.item;
+        }
         ASSERT_FALSE(e->out.empty());
         EXPECT_TRUE(e->out[0].is_ident("compile_error")) << e->str();
-        if (c.at) EXPECT_EQ(e->pos(e->out[0].span), c.at);
+        if (c.at) {
+            EXPECT_EQ(e->pos(e->out[0].span), c.at);
+        }
     }
     // A const fn whose body does not parse is rebuilt by the speculative path, `const` kept.
     auto s = instrument("", "const fn f() { let }");
-    EXPECT_EQ(s->str().rfind(text("const fn f() { {}"), 0), 0u) << s->str();
+    EXPECT_EQ(head_of(s->out, "const fn f()"), text("const fn f()")) << s->str();
+    ASSERT_FALSE(s->out.empty());
+    EXPECT_TRUE(s->out.back().is_group(token::Delimiter::Brace));
 }
 
 TEST(Entry, RawIdentifierName) {

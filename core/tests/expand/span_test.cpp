@@ -78,10 +78,11 @@ TEST(GenSpan, SelfAndRenamedIdentifiersTakeTheParameterSpans) {
     EXPECT_EQ(s, text(std::string(kHead) + "self = ::ombrel::field::debug(&self), x = ::ombrel::field::debug(&x), "
                                            "len = x.len()"));
     // Both `self` tokens stand at the whole self parameter (its `&`).
-    EXPECT_EQ(e->pos(find(e->out, "self", 0)->span), "2:6");
+    EXPECT_EQ(e->pos(find(e->out, "self", 0)->span), "2:11");  // the signature's own
     EXPECT_EQ(e->pos(find(e->out, "self", 1)->span), "2:6");
+    EXPECT_EQ(e->pos(find(e->out, "self", 2)->span), "2:6");
     // `x` in the field value takes the span of the parameter `x`.
-    EXPECT_EQ(e->pos(find(e->out, "x", 2)->span), "2:17");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(e->pos(find(e->out, "x", i)->span), "2:17") << i;
     // The template's own tokens stand at the call site.
     EXPECT_EQ(e->pos(find(e->out, "debug")->span), "call-site");
     EXPECT_EQ(e->pos(find(e->out, "target")->span), "call-site");

@@ -89,7 +89,9 @@ TEST(Template, CachedTemplateIsLexedOnce) {
     const Template* a = nullptr;
     for (int i = 0; i < 2; ++i) {
         const Template& t = OMBREL_TEMPLATE("x");
-        if (a) EXPECT_EQ(a, &t);
+        if (a) {
+            EXPECT_EQ(a, &t);
+        }
         a = &t;
     }
 }

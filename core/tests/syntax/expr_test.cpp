@@ -80,8 +80,9 @@ TEST(ExprGrammar, Postfix) {
     const Case cases[] = {
         {"a.b.c", "(Field (Field a . b) . c)"},
         {"x.0", "(Field x . 0)"},
-        {"x.0.1", "(Field (Field x . 0) . 1)"},
-        {"x.0.1.f()", "(MethodCall (Field (Field x . 0) . 1) . f ())"},
+        {"x.0.1", "(Field x . 0.1)"},  // one float literal token: kept whole, for an exact round trip
+        {"x.0.1.f()", "(MethodCall (Field x . 0.1) . f ())"},
+        {"x.0.1.2", "(Field (Field x . 0.1) . 2)"},
         {"x.f::<T>(1, 2)", "(MethodCall x . f (Turbofish : : < T >) (1 , 2))"},
         {"f(a)(b)[c]?", "(Try (Index (Call (Call f (a)) (b)) [c]) ?)"},
         {"fut.await?.len()", "(MethodCall (Try (Await fut . await) ?) . len ())"},
@@ -121,7 +122,7 @@ TEST(ExprGrammar, Primaries) {
         {"if let Some(x) = y && x > 0 {}",
          "(If if (Binary (Let let (PatTupleStruct (Path (PathSegment Some)) (x)) = y) & & (Binary x > 0)) (Block {}))"},
         {"match x { A => 1, B | C if y => {} _ => 2 }",
-         "(Match match x {(MatchArm A = > 1 ,) (MatchArm (PatOr B | C) if y = > (Block {})) (MatchArm (PatWild _) = > 2)})"},
+         "(Match match x {(MatchArm A = > 1 ,) (MatchArm (PatOr B | C) if y = > (Block (Block {}))) (MatchArm (PatWild _) = > 2)})"},
         {"return", "(Return return)"},
         {"break", "(Break break)"},
         {"continue 'a", "(Continue continue (Lifetime ' a))"},
@@ -187,7 +188,7 @@ TEST(ExprGrammar, Errors) {
         const char* message;
     } cases[] = {
         {"", "unexpected end of input, expected an expression"},
-        {"a + $", "unexpected end of input, expected an expression"},
+        {"a +", "unexpected end of input, expected an expression"},
         {"$fn", "expected an expression"},
         {"f($,)", "expected an expression"},
         {"f(a $b)", "expected `,`"},
@@ -221,39 +222,62 @@ TEST(ExprGrammar, RoundTrip) {
         {"<Vec<u8> as IntoIterator>::into_iter(v).collect::<Vec<_>>()", NodeKind::ExprMethodCall},
         {"&raw const (*p).f..=&mut q[..]", NodeKind::ExprRange},
         {"#[attr] unsafe { *p = 1 }", NodeKind::ExprUnsafe},
+        {"self.0.1 + t.0", NodeKind::ExprBinary},
     };
     for (const auto& c : cases) expect_round_trip(parse_expr_whole, c.source, c.kind);
 }
 
+// Expressions from macro fragments arrive in invisible groups.
+TEST(ExprGrammar, InvisibleGroups) {
+    auto with_group = [](const char* before, const char* inside, const char* after) {
+        TokenStream t = testing::lex_marked(before).tokens;
+        t.push_back(TokenTree::group(Delimiter::None, testing::lex_marked(inside).tokens));
+        token::append(t, testing::lex_marked(after).tokens);
+        auto r = parse_expr_whole(t);
+        return r.ok() ? sexp(*r) : "error: " + r.error().message;
+    };
+    EXPECT_EQ(with_group("", "a + b", "* c"), "(Binary (Group «(Binary a + b)») * c)");
+    EXPECT_EQ(with_group("-", "x", ".f()"), "(Unary - (MethodCall (Group «x») . f ()))");
+    EXPECT_EQ(with_group("", "if a { b } else { c }", ""),
+              "(Group «(If if a (Block {(StmtExpr b)}) else (Block (Block {(StmtExpr c)})))»)");
+    // A path fragment before braces begins a struct literal: it is read through.
+    EXPECT_EQ(with_group("", "S", "{ a }"), "(Struct (Path (PathSegment S)) {(FieldValue a)})");
+}
+
+// `n` groups with delimiter `d` nested around `inner` (built directly: the lexer caps nesting).
+TokenStream nest(Delimiter d, TokenStream inner, int n) {
+    for (int i = 0; i < n; ++i) {
+        TokenStream outer;
+        outer.push_back(TokenTree::group(d, std::move(inner)));
+        inner = std::move(outer);
+    }
+    return inner;
+}
+
+TokenStream lexed(const std::string& src) { return testing::lex_marked(src).tokens; }
+
 // Deeply nested input is a parse error, never a stack overflow.
 TEST(ExprGrammar, NestingBound) {
     const int n = 10000;
-    std::string shapes[] = {
-        std::string(n, '(') + "x" + std::string(n, ')'),
-        std::string(n, '[') + "x" + std::string(n, ']'),
-        std::string(n, '-') + "x",
-        std::string(n, '&') + "x",
-        [] {
-            std::string s;
-            for (int i = 0; i < 10000; ++i) s += "|| ";
-            return s + "x";
-        }(),
-        [] {
-            std::string s = "x";
-            for (int i = 0; i < 10000; ++i) s += ".f()";
-            return s;
-        }(),
-        [] {
-            std::string s = "x";
-            for (int i = 0; i < 10000; ++i) s += " = x";
-            return s;
-        }(),
+    auto repeat = [](std::string_view piece, int times, std::string_view tail) {
+        std::string s;
+        for (int i = 0; i < times; ++i) s += piece;
+        return s + std::string(tail);
     };
-    for (const std::string& src : shapes) {
-        testing::Lexed l = testing::lex_marked(src);
-        auto r = parse_expr_whole(l.tokens);
-        ASSERT_FALSE(r.ok()) << src.substr(0, 20);
-        EXPECT_EQ(r.error().message, "nesting too deep") << src.substr(0, 20);
+    TokenStream shapes[] = {
+        nest(Delimiter::Parenthesis, lexed("x"), n),
+        nest(Delimiter::Bracket, lexed("x"), n),
+        lexed(repeat("-", n, "x")),
+        lexed(repeat("& ", n, "x")),
+        lexed(repeat("|| ", n, "x")),
+        lexed(repeat("x = ", n, "x")),
+        lexed("x" + repeat(".f()", n, "")),
+        lexed(repeat("x + ", n, "x")),
+    };
+    for (size_t i = 0; i < std::size(shapes); ++i) {
+        auto r = parse_expr_whole(shapes[i]);
+        ASSERT_FALSE(r.ok()) << "shape " << i;
+        EXPECT_EQ(r.error().message, "nesting too deep") << "shape " << i;
     }
 }
 

@@ -1,0 +1,142 @@
+#include "syntax_test_util.h"
+
+#include "syntax/views.h"
+#include "syntax/visit.h"
+
+namespace ombrel::syntax {
+namespace {
+
+using testing::expect_round_trip;
+
+const char* kRealFn = R"(
+/// Docs.
+#[instrument(level = "debug", skip(self))]
+pub async fn handle<'a, T: AsRef<str> + ?Sized>(&'a self, req: &mut Request<'a, T>, (x, _): (u8, u8)) -> Result<Vec<u8>, Box<dyn std::error::Error + Send>>
+where
+    T: Debug,
+{
+    #![allow(unused)]
+    let Some(v) = req.get::<u8>(x as usize) else { return Err("none".into()) };
+    for (i, b) in v.iter().enumerate() { if *b > 3 { break; } }
+    match self.state { State::A { n, .. } | State::B(n) if n > 0 => {}, _ => (), }
+    let f = |a: u8, b| -> u8 { a + b };
+    println!("{}", f(1, 2));
+    Ok(vec![1, 2, 3])
+}
+)";
+
+TEST(Node, PrintGivesBackTheTokensWithSpans) {
+    expect_round_trip(parse_item_fn_whole, kRealFn, NodeKind::ItemFn);
+}
+
+TEST(Node, StructuralEqualityIgnoresSpans) {
+    auto a = parse_type_whole(*token::lex_at_call_site("Vec<(u8, &'a str)>"));
+    testing::Lexed l = testing::lex_marked("Vec < ( u8 ,\n &'a str ) >");
+    auto b = parse_type_whole(l.tokens);
+    auto c = parse_type_whole(*token::lex_at_call_site("Vec<(u8, &'a String)>"));
+    auto d = parse_type_whole(*token::lex_at_call_site("Vec<[u8; 2]>"));
+    ASSERT_TRUE(a.ok() && b.ok() && c.ok() && d.ok());
+    EXPECT_TRUE(structurally_equal(*a, *b));
+    EXPECT_FALSE(structurally_equal(*a, *c));
+    EXPECT_FALSE(structurally_equal(*a, *d));
+    EXPECT_NE(a->span(), b->span());
+    EXPECT_EQ(b->span(), b->first_token()->span);
+}
+
+TEST(Node, DumpAndKindNames) {
+    EXPECT_EQ(kind_name(NodeKind::TypePath), "TypePath");
+    EXPECT_EQ(kind_name(NodeKind::ItemMacro2), "ItemMacro2");
+    auto t = parse_type_whole(*token::lex_at_call_site("&u8"));
+    ASSERT_TRUE(t.ok());
+    EXPECT_EQ(dump(*t), "TypeRef\n  Token &\n  TypePath\n    Path\n      PathSegment\n        Token u8\n");
+}
+
+// Replaces every `impl Trait` with `_`, not descending into it.
+struct Eraser : VisitMut {
+    bool on_type(Node& ty) override {
+        if (!ty.is(NodeKind::TypeImplTrait)) return true;
+        Span sp = ty.span();
+        ty = Node::make(NodeKind::TypeInfer, {Node::token(token::TokenTree::ident("_", sp))});
+        return false;
+    }
+};
+
+// Renames identifiers `from` -> `to`, replaces the bare type `Self` and never descends types.
+struct Renamer : VisitMut {
+    int types = 0;
+    bool on_type(Node& ty) override {
+        ++types;
+        if (ty.is(NodeKind::TypePath) && path_to_string(ty) == "Self")
+            ty = *parse_type_whole(*token::lex_at_call_site("Foo"));
+        return false;
+    }
+    void on_ident(Node& id) override {
+        if (id.tok.text == "self") id.tok.text = "_self";
+    }
+};
+
+TEST(Visit, TypeHookReplacesAndStopsDescent) {
+    auto t = parse_type_whole(*token::lex_at_call_site("(Box<impl Debug>, &impl Display, fn(impl A) -> [impl B; 2])"));
+    ASSERT_TRUE(t.ok());
+    Eraser e;
+    e.visit(*t);
+    EXPECT_TRUE(token::text_equal(print(*t), *token::lex_at_call_site("(Box<_>, &_, fn(_) -> [_; 2])")));
+}
+
+TEST(Visit, IdentHookAndMacroContents) {
+    auto x = parse_expr_whole(*token::lex_at_call_site(
+        "self.len() + size_of::<Self>() + (n as Self) as &Self + Self::new() + format!(\"{}\", self)"));
+    ASSERT_TRUE(x.ok()) << x.error().message;
+    Renamer r;
+    r.visit(*x);
+    EXPECT_TRUE(token::text_equal(print(*x), *token::lex_at_call_site(
+        "_self.len() + size_of::<Foo>() + (n as Foo) as &Self + Self::new() + format!(\"{}\", self)")))
+        << token::to_string(print(*x));
+}
+
+TEST(Views, PathToString) {
+    struct Case {
+        const char* source;
+        bool expr;
+        const char* text;
+    } cases[] = {
+        {"::std::boxed::Box::<T>::pin", true, "std::boxed::Box::pin"},
+        {"std::boxed::Box::pin", true, "std::boxed::Box::pin"},
+        {"Vec<u8>", false, "Vec"},
+        {"<T as a::B>::C", false, "a::B::C"},
+        {"<T>::C", false, "C"},
+        {"Self", false, "Self"},
+        {"::inner::<T>", true, "inner"},
+    };
+    for (const Case& c : cases) {
+        TokenStream ts = *token::lex_at_call_site(c.source);
+        auto r = c.expr ? parse_expr_whole(ts) : parse_type_whole(ts);
+        ASSERT_TRUE(r.ok()) << c.source << ": " << r.error().message;
+        EXPECT_EQ(path_to_string(*r), c.text) << c.source;
+    }
+}
+
+TEST(Views, CallsAndStatements) {
+    auto f = parse_item_fn_whole(*token::lex_at_call_site(
+        "fn f() { let x = 1; Box::pin(async move { x }, 2); async {} }"));
+    ASSERT_TRUE(f.ok()) << f.error().message;
+    auto stmts = block_stmts(*fn_view(*f).block);
+    ASSERT_EQ(stmts.size(), 3u);
+    ASSERT_EQ(stmts[1]->kind, NodeKind::StmtExpr);
+    EXPECT_TRUE(stmt_has_semi(*stmts[1]));
+    EXPECT_FALSE(stmt_has_semi(*stmts[2]));
+    const Node* call = stmt_expr(*stmts[1]);
+    ASSERT_EQ(call->kind, NodeKind::ExprCall);
+    EXPECT_EQ(path_to_string(*expr_call_callee(*call)), "Box::pin");
+    auto args = expr_call_args(*call);
+    ASSERT_EQ(args.size(), 2u);
+    ASSERT_EQ(args[0]->kind, NodeKind::ExprAsync);
+    EXPECT_NE(expr_async_block(*args[0]), nullptr);
+    auto r = parse_type_whole(*token::lex_at_call_site("&'a mut Foo<T>"));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(type_ref_inner(*r)->kind, NodeKind::TypePath);
+    EXPECT_EQ(path_segments(*type_ref_inner(*r)).size(), 1u);
+}
+
+}  // namespace
+}  // namespace ombrel::syntax
