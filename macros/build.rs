@@ -45,8 +45,13 @@ fn main() {
     collect_sources(&src, &mut sources);
     sources.sort();
 
-    let cxx = env::var("CXX").ok().filter(|s| !s.is_empty()).unwrap_or_else(|| "c++".to_owned());
-    let extra = env::var("CXXFLAGS").map(|v| split_flags(&v)).unwrap_or_default();
+    let cxx = env::var("CXX")
+        .ok()
+        .filter(|s| !s.is_empty())
+        .unwrap_or_else(|| "c++".to_owned());
+    let extra = env::var("CXXFLAGS")
+        .map(|v| split_flags(&v))
+        .unwrap_or_default();
     let obj_dir = out_dir.join("obj");
     std::fs::create_dir_all(&obj_dir).expect("create object directory");
     // Objects of files that no longer exist must not end up in the archive.
@@ -65,7 +70,10 @@ fn main() {
         })
         .collect();
 
-    let jobs = thread::available_parallelism().map(|n| n.get()).unwrap_or(4).min(sources.len().max(1));
+    let jobs = thread::available_parallelism()
+        .map(|n| n.get())
+        .unwrap_or(4)
+        .min(sources.len().max(1));
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::<String>::new());
     thread::scope(|scope| {
@@ -111,7 +119,10 @@ fn main() {
         panic!("compiling the C++ core failed:\n{}", failures.join("\n"));
     }
 
-    let ar = env::var("AR").ok().filter(|s| !s.is_empty()).unwrap_or_else(|| "ar".to_owned());
+    let ar = env::var("AR")
+        .ok()
+        .filter(|s| !s.is_empty())
+        .unwrap_or_else(|| "ar".to_owned());
     let lib = out_dir.join("libombrel_core.a");
     let _ = std::fs::remove_file(&lib);
     let status = Command::new(&ar)

@@ -23,4 +23,8 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 echo "== rust workspace"
 cargo test --workspace --offline
 
+echo "== rust workspace: clippy and rustfmt"
+cargo clippy --workspace --all-targets --offline -- -D warnings
+cargo fmt --all --check
+
 echo "== all tests passed"

@@ -230,7 +230,10 @@ fn broken(what: &str) -> ! {
 /// Instruments a function with an ombrel span.
 #[proc_macro_attribute]
 pub fn instrument(args: TokenStream, item: TokenStream) -> TokenStream {
-    let mut bridge = Bridge { spans: vec![Span::call_site()], groups: Vec::new() };
+    let mut bridge = Bridge {
+        spans: vec![Span::call_site()],
+        groups: Vec::new(),
+    };
     let args = bridge.encode(args);
     let item = bridge.encode(item);
     let mut out: *mut u8 = std::ptr::null_mut();
@@ -238,7 +241,14 @@ pub fn instrument(args: TokenStream, item: TokenStream) -> TokenStream {
     // SAFETY: both buffers are valid for their lengths during the call; the core writes a
     // buffer it allocated (or null with length 0) into `out`/`out_len`.
     let status = unsafe {
-        ombrel_instrument(args.as_ptr(), args.len(), item.as_ptr(), item.len(), &mut out, &mut out_len)
+        ombrel_instrument(
+            args.as_ptr(),
+            args.len(),
+            item.as_ptr(),
+            item.len(),
+            &mut out,
+            &mut out_len,
+        )
     };
     let answer: Vec<u8> = if out.is_null() || out_len == 0 {
         Vec::new()

@@ -56,13 +56,22 @@ fn patterns(
     _: char,
     [_s0, _s1]: [u8; 2],
 ) -> i64 {
-    i64::from(a) + i64::from(b) + i64::from(x) + i64::from(why) + i64::from(first) + i64::from(second) + by_ref as i64
+    i64::from(a)
+        + i64::from(b)
+        + i64::from(x)
+        + i64::from(why)
+        + i64::from(first)
+        + i64::from(second)
+        + by_ref as i64
 }
 
 #[test]
 fn names_bound_by_patterns() {
     let records = capture(|| {
-        assert_eq!(patterns((1, 2), Point { x: 3, y: 4 }, Pair(5, 6), &7, 'c', [8, 9]), 28);
+        assert_eq!(
+            patterns((1, 2), Point { x: 3, y: 4 }, Pair(5, 6), &7, 'c', [8, 9]),
+            28
+        );
     });
     records.assert_render(
         r#"
@@ -73,7 +82,12 @@ fn names_bound_by_patterns() {
     );
 }
 
-#[instrument(skip(secret), level = "debug", name = "renamed", target = "custom::target")]
+#[instrument(
+    skip(secret),
+    level = "debug",
+    name = "renamed",
+    target = "custom::target"
+)]
 fn with_options(visible: u8, secret: String) -> u8 {
     drop(secret);
     visible
@@ -279,7 +293,10 @@ where
 
 #[instrument(ret)]
 fn evens(limit: u32) -> impl Iterator<Item = u32> + fmt::Debug {
-    (0..limit).filter(|n| n % 2 == 0).collect::<Vec<_>>().into_iter()
+    (0..limit)
+        .filter(|n| n % 2 == 0)
+        .collect::<Vec<_>>()
+        .into_iter()
 }
 
 #[test]

@@ -77,7 +77,11 @@ fn boxed_after_lets(name: String, n: u8) -> Pin<Box<dyn Future<Output = String>>
 fn boxed_async_block_after_let_statements() {
     let recorder = ombrel::recorder::install(Level::TRACE);
     let future = boxed_after_lets("x".to_string(), 4);
-    assert!(recorder.records().all().is_empty(), "{}", recorder.records());
+    assert!(
+        recorder.records().all().is_empty(),
+        "{}",
+        recorder.records()
+    );
     assert_eq!(block_on(future), "x:8");
     recorder.records().assert_render(
         r#"
@@ -324,7 +328,11 @@ fn unrecognised_shapes_are_instrumented_as_a_whole() {
             exit #1
             event target=returned_futures level=INFO in=none {{step=1}}
             "#,
-            fields = if name == "block_in_a_match" { "{flag=true}" } else { "{}" },
+            fields = if name == "block_in_a_match" {
+                "{flag=true}"
+            } else {
+                "{}"
+            },
         ));
     }
 }
