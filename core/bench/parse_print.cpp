@@ -142,16 +142,18 @@ enum Nesting { Parens, Blocks, Prefix, Brackets };
 
 void nesting(benchmark::State& state, Nesting kind) {
     auto n = static_cast<size_t>(state.range(0));
-    std::string open, close;
+    // Built directly: the lexer has a nesting bound of its own.
+    TokenStream inner{TokenTree::literal("1")};
     for (size_t i = 0; i < n; ++i) {
         switch (kind) {
-            case Parens: open += '('; close += ')'; break;
-            case Blocks: open += '{'; close += '}'; break;
-            case Prefix: open += "- "; break;
-            case Brackets: open += '['; close += ']'; break;
+            case Parens: inner = {TokenTree::group(token::Delimiter::Parenthesis, std::move(inner))}; break;
+            case Blocks: inner = {TokenTree::group(token::Delimiter::Brace, std::move(inner))}; break;
+            case Brackets: inner = {TokenTree::group(token::Delimiter::Bracket, std::move(inner))}; break;
+            case Prefix: inner.insert(inner.begin(), TokenTree::punct('-', token::Spacing::Alone)); break;
         }
     }
-    TokenStream in = lexed("fn f() { " + open + "1" + close + " }");
+    TokenStream in = lexed("fn f() {}");
+    in.back().stream = std::move(inner);
     size_t tokens = corpus::count_tokens(in);
     for (auto _ : state) {
         auto r = syntax::parse_item_fn_whole(in);

@@ -34,22 +34,32 @@ void LitStrOrIdent::write_tokens(TokenStream& out) const { out.push_back(token);
 
 // -- StrArg, ExprArg --------------------------------------------------------------------------
 
+namespace {
+
+// `K =`, the start of every `keyword = value` argument.
 template <typename K>
-Result<StrArg<K>> StrArg<K>::parse(syntax::ParseStream& s) {
+Status parse_keyword_and_eq(syntax::ParseStream& s) {
     OMBREL_TRY(K keyword, K::parse(s));
     (void)keyword;
     OMBREL_TRY(TokenTree eq, detail::expect_punct(s, '=', "expected `=`"));
     (void)eq;
+    return ok_status();
+}
+
+}  // namespace
+
+template <typename K>
+Result<StrArg<K>> StrArg<K>::parse(syntax::ParseStream& s) {
+    OMBREL_TRY(Unit start, parse_keyword_and_eq<K>(s));
+    (void)start;
     OMBREL_TRY(LitStrOrIdent value, LitStrOrIdent::parse(s));
     return StrArg<K>{std::move(value)};
 }
 
 template <typename K>
 Result<ExprArg<K>> ExprArg<K>::parse(syntax::ParseStream& s) {
-    OMBREL_TRY(K keyword, K::parse(s));
-    (void)keyword;
-    OMBREL_TRY(TokenTree eq, detail::expect_punct(s, '=', "expected `=`"));
-    (void)eq;
+    OMBREL_TRY(Unit start, parse_keyword_and_eq<K>(s));
+    (void)start;
     OMBREL_TRY(syntax::Node value, syntax::parse_expr(s));
     return ExprArg<K>{std::move(value)};
 }

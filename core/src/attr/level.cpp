@@ -42,6 +42,14 @@ bool next_is_integer(const syntax::ParseStream& s) {
     return t != nullptr && t->is_punct('-') && is_int_literal(s.peek(1));
 }
 
+// `::`: a `:` joined to the `:` after it.
+bool next_is_path_sep(const syntax::ParseStream& s) {
+    const token::TokenTree* a = s.peek();
+    const token::TokenTree* b = s.peek(1);
+    return a != nullptr && a->is_punct(':') && a->spacing == token::Spacing::Joint &&
+           b != nullptr && b->is_punct(':');
+}
+
 const Level::Kind kFixed[] = {Level::Kind::Trace, Level::Kind::Debug, Level::Kind::Info,
                               Level::Kind::Warn, Level::Kind::Error};
 
@@ -86,6 +94,13 @@ Result<Level> Level::parse(syntax::ParseStream& s) {
     const token::TokenTree* t = s.peek();
     if (look.test(t != nullptr && t->is_ident() && !syntax::is_keyword(t->text), "identifier")) {
         OMBREL_TRY(syntax::Node path, syntax::parse_path_in_type(s));
+        // The path reader stops in front of a `::` that no segment follows (`a::`, `a::*`);
+        // for a level that separator still asks for its segment.
+        if (next_is_path_sep(s)) {
+            s.next();
+            s.next();
+            return s.error("expected identifier");
+        }
         return Level::user_path(std::move(path));
     }
     return look.error();

@@ -18,7 +18,26 @@ namespace ombrel::syntax::detail {
 using Nodes = std::vector<Node>;
 
 // Moves the next token into `out` as a Token node.
-inline void take(ParseStream& s, Nodes& out) { out.push_back(Node::token(*s.next())); }
+// The token is copied straight into the new child: no temporary Node or TokenTree.
+inline void take(ParseStream& s, Nodes& out) {
+    const TokenTree* t = s.next();
+    // A node's children list usually starts with a token and holds a few more: one
+    // allocation instead of growing 1, 2, 4.
+    if (out.capacity() == 0) out.reserve(4);
+    Node& n = out.emplace_back();
+    n.tok = *t;
+}
+
+// parse_ident, with the identifier copied straight into a new child of `out`.
+inline Status take_ident(ParseStream& s, Nodes& out) {
+    const TokenTree* t = s.peek();
+    if (t && t->is_ident()) {
+        if (is_keyword(t->text)) return s.error("expected identifier, found keyword `" + t->text + "`");
+        take(s, out);
+        return ok_status();
+    }
+    return s.error("expected identifier");
+}
 
 // Consumes the punctuation `p` into `out`, or fails with "expected `p`".
 inline Status take_puncts(ParseStream& s, std::string_view p, Nodes& out) {

@@ -1,5 +1,6 @@
 #include "syntax/node.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ombrel::syntax {
@@ -95,26 +96,56 @@ const Node* Node::child_ident(std::string_view text) const {
     return nullptr;
 }
 
-void print(const Node& node, TokenStream& out) {
+namespace {
+
+// The number of token trees the node prints at its own level (a group counts once).
+size_t printed_size(const Node& node) {
+    if (node.kind == NodeKind::Token || node.kind == NodeKind::Group) return 1;
+    size_t n = 0;
+    for (const Node& c : node.children) n += printed_size(c);
+    return n;
+}
+
+size_t printed_size(const std::vector<Node>& nodes) {
+    size_t n = 0;
+    for (const Node& c : nodes) n += printed_size(c);
+    return n;
+}
+
+// Appends into `out`, which has room for everything the node prints at this level.
+void print_into(const Node& node, TokenStream& out) {
     switch (node.kind) {
         case NodeKind::Token:
             out.push_back(node.tok);
             return;
         case NodeKind::Group: {
-            TokenTree g;
+            TokenTree& g = out.emplace_back();
             g.kind = token::TokenKind::Group;
             g.delimiter = node.tok.delimiter;
             g.span = node.tok.span;
             g.open = node.tok.open;
             g.close = node.tok.close;
-            g.stream.reserve(node.children.size());
-            for (const Node& c : node.children) print(c, g.stream);
-            out.push_back(std::move(g));
+            // `g` stays in place: nothing more is added to `out` while its contents are printed.
+            g.stream.reserve(printed_size(node.children));
+            for (const Node& c : node.children) print_into(c, g.stream);
             return;
         }
         default:
-            for (const Node& c : node.children) print(c, out);
+            for (const Node& c : node.children) print_into(c, out);
     }
+}
+
+// Makes room for `n` more trees, growing geometrically so that repeated appends stay linear.
+void make_room(TokenStream& out, size_t n) {
+    size_t need = out.size() + n;
+    if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
+}
+
+}  // namespace
+
+void print(const Node& node, TokenStream& out) {
+    make_room(out, printed_size(node));
+    print_into(node, out);
 }
 
 TokenStream print(const Node& node) {
@@ -124,7 +155,8 @@ TokenStream print(const Node& node) {
 }
 
 void print(const std::vector<Node>& nodes, TokenStream& out) {
-    for (const Node& n : nodes) print(n, out);
+    make_room(out, printed_size(nodes));
+    for (const Node& n : nodes) print_into(n, out);
 }
 
 bool structurally_equal(const Node& a, const Node& b) {

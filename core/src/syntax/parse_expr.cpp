@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "syntax/grammar.h"
-#include "token/literal.h"
 
 namespace ombrel::syntax {
 
@@ -41,13 +40,13 @@ struct BinOp {
 
 // Longest spellings first, so that `<<=` is not read as `<<` or `<`.
 constexpr BinOp kBinOps[] = {
-    {"<<=", Prec::Assign}, {">>=", Prec::Assign}, {"..=", Prec::Range},   {"..", Prec::Range},
-    {"||", Prec::Or},      {"&&", Prec::And},     {"==", Prec::Compare},  {"!=", Prec::Compare},
-    {"<=", Prec::Compare}, {">=", Prec::Compare}, {"+=", Prec::Assign},   {"-=", Prec::Assign},
-    {"*=", Prec::Assign},  {"/=", Prec::Assign},  {"%=", Prec::Assign},   {"^=", Prec::Assign},
-    {"&=", Prec::Assign},  {"|=", Prec::Assign},  {"<<", Prec::Shift},    {">>", Prec::Shift},
-    {"=", Prec::Assign},   {"<", Prec::Compare},  {">", Prec::Compare},   {"|", Prec::BitOr},
-    {"^", Prec::BitXor},   {"&", Prec::BitAnd},   {"+", Prec::Sum},       {"-", Prec::Sum},
+    {"<<=", Prec::Assign}, {">>=", Prec::Assign}, {"..=", Prec::Range},  {"..", Prec::Range},
+    {"||", Prec::Or},      {"&&", Prec::And},     {"==", Prec::Compare}, {"!=", Prec::Compare},
+    {"<=", Prec::Compare}, {">=", Prec::Compare}, {"+=", Prec::Assign},  {"-=", Prec::Assign},
+    {"*=", Prec::Assign},  {"/=", Prec::Assign},  {"%=", Prec::Assign},  {"^=", Prec::Assign},
+    {"&=", Prec::Assign},  {"|=", Prec::Assign},  {"<<", Prec::Shift},   {">>", Prec::Shift},
+    {"=", Prec::Assign},   {"<", Prec::Compare},  {">", Prec::Compare},  {"|", Prec::BitOr},
+    {"^", Prec::BitXor},   {"&", Prec::BitAnd},   {"+", Prec::Sum},      {"-", Prec::Sum},
     {"*", Prec::Product},  {"/", Prec::Product},  {"%", Prec::Product},
 };
 constexpr BinOp kCast = {"as", Prec::Cast};
@@ -63,7 +62,8 @@ const BinOp* peek_binop(const ParseStream& s) {
     const TokenTree* t = s.peek();
     if (!t) return nullptr;
     if (t->is_ident("as")) return &kCast;
-    if (!t->is_punct()) return nullptr;
+    constexpr std::string_view kFirstChars = "<>.|&=!+-*/%^";
+    if (!t->is_punct() || kFirstChars.find(t->ch) == std::string_view::npos) return nullptr;
     for (std::string_view n : kNotOps)
         if (s.peek_puncts(n)) return nullptr;
     for (const BinOp& op : kBinOps)
@@ -118,7 +118,8 @@ Result<Node> parse_paren_expr(ParseStream& s) {
     if (in.is_empty()) return Node::make(NodeKind::ExprTuple, nodes_of(Node::group(*g, {})));
     OMBREL_TRY(Node first, parse_expr(in));
     inside.push_back(std::move(first));
-    if (!in.peek_punct(',')) return Node::make(NodeKind::ExprParen, nodes_of(Node::group(*g, std::move(inside))));
+    if (!in.peek_punct(','))
+        return Node::make(NodeKind::ExprParen, nodes_of(Node::group(*g, std::move(inside))));
     take(in, inside);
     OMBREL_CHECK(parse_expr_list(in, inside));
     return Node::make(NodeKind::ExprTuple, nodes_of(Node::group(*g, std::move(inside))));
@@ -189,8 +190,8 @@ Result<Node> parse_struct_expr(ParseStream& s, Nodes path) {
         }
         OMBREL_TRY(Nodes fv, parse_outer_attributes(in));
         const TokenTree* t = in.peek();
-        bool named = t && (t->is_ident() || t->is_literal()) && peek_punct_at(in, 1, ':') &&
-                     !peek_path_sep(in, 1);
+        bool named =
+            t && (t->is_ident() || t->is_literal()) && peek_punct_at(in, 1, ':') && !peek_path_sep(in, 1);
         if (named) {
             take(in, fv);
             take(in, fv);
@@ -380,9 +381,8 @@ Result<Node> parse_closure(ParseStream& s, Restrictions r) {
 // Keywords that begin an expression.
 bool is_expr_keyword(std::string_view w) {
     static constexpr std::string_view kWords[] = {
-        "self",  "Self", "super",  "crate",  "true",     "false", "if",    "match", "loop",
-        "while", "for",  "unsafe", "async",  "move",     "return", "break", "continue",
-        "let",   "const", "static", "_",
+        "self",   "Self",  "super", "crate",  "true",  "false",    "if",  "match", "loop",   "while", "for",
+        "unsafe", "async", "move",  "return", "break", "continue", "let", "const", "static", "_",
     };
     for (std::string_view k : kWords)
         if (k == w) return true;
@@ -487,7 +487,9 @@ Result<Node> parse_primary(ParseStream& s, Restrictions r) {
     }
     if (w == "break" || w == "continue") {
         take(s, ch);
-        if (peek_lifetime(s)) {
+        // `break 'a: loop {}` breaks with a labeled value; `break 'a x` names the loop.
+        bool labeled_value = peek_punct_at(s, 2, ':') && !peek_path_sep(s, 2);
+        if (peek_lifetime(s) && !labeled_value) {
             OMBREL_TRY(Node label, parse_lifetime(s));
             ch.push_back(std::move(label));
         }
@@ -592,7 +594,8 @@ Result<Node> parse_postfix(ParseStream& s, Node e) {
             OMBREL_TRY(ParseStream in, s.brackets());
             const TokenTree* g = s.entered_group();
             OMBREL_TRY(Node index, parse_expr(in));
-            e = Node::make(NodeKind::ExprIndex, nodes_of(std::move(e), Node::group(*g, nodes_of(std::move(index)))));
+            e = Node::make(NodeKind::ExprIndex,
+                           nodes_of(std::move(e), Node::group(*g, nodes_of(std::move(index)))));
         } else {
             return e;
         }
@@ -718,7 +721,14 @@ bool can_begin_expr(const ParseStream& s) {
             return !is_keyword(t->text) || is_expr_keyword(t->text);
         case token::TokenKind::Punct:
             switch (t->ch) {
-                case '-': case '!': case '*': case '&': case '|': case '<': case '#': case '\'':
+                case '-':
+                case '!':
+                case '*':
+                case '&':
+                case '|':
+                case '<':
+                case '#':
+                case '\'':
                     return true;
                 case '.':
                     return s.peek_puncts("..");
@@ -779,6 +789,10 @@ Result<StmtLikeExpr> parse_stmt_like_expr(ParseStream& s, std::vector<Node> attr
         return StmtLikeExpr{std::move(full), false};
     }
     OMBREL_TRY(Node lhs, parse_unary(s, Restrictions{}, std::move(attrs)));
+    // A macro invocation in braces ends there too (a match arm's `m! { .. }` needs no `,`).
+    const Node* mac = lhs.child(NodeKind::Macro);
+    if (lhs.is(NodeKind::ExprMacro) && mac && mac->children.back().tok.is_group(Delimiter::Brace))
+        return StmtLikeExpr{std::move(lhs), true};
     OMBREL_TRY(Node full, parse_binary_rest(s, std::move(lhs), Prec::Min, Restrictions{}));
     return StmtLikeExpr{std::move(full), false};
 }

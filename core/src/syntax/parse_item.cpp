@@ -103,8 +103,7 @@ Result<Node> parse_signature(ParseStream& s) {
         ch.push_back(std::move(abi));
     }
     OMBREL_CHECK(take_keyword(s, "fn", ch));
-    OMBREL_TRY(TokenTree name, parse_ident(s));
-    ch.push_back(Node::token(std::move(name)));
+    OMBREL_CHECK(take_ident(s, ch));
     OMBREL_TRY(Node generics, parse_generics(s));
     push_if_written(ch, std::move(generics));
     OMBREL_TRY(ParseStream in, s.parens());
@@ -429,13 +428,14 @@ Result<Node> parse_impl(ParseStream& s, Nodes ch) {
         take(s, ch);
         negative = true;
     }
-    OMBREL_TRY(Node first, parse_type_impl(s, false));
+    // Both the trait and the self type are whole types: `impl fmt::Debug for dyn Any + Send`.
+    OMBREL_TRY(Node first, parse_type_impl(s, true));
     if (s.peek_ident("for")) {
         if (!first.is(NodeKind::TypePath) || first.children.size() != 1)
             return Error{"expected a trait path", first.span()};
         ch.push_back(std::move(first.children[0]));
         take(s, ch);  // for
-        OMBREL_TRY(Node self_ty, parse_type_impl(s, false));
+        OMBREL_TRY(Node self_ty, parse_type_impl(s, true));
         ch.push_back(std::move(self_ty));
     } else {
         if (negative) return s.error("expected `for`");

@@ -177,8 +177,7 @@ static Result<Node> parse_segment(ParseStream& s, bool expr_style, bool paren_ar
         if (!no_args) { OMBREL_CHECK(parse_segment_args(s, seg, expr_style, paren_args)); }
         return Node::make(NodeKind::PathSegment, std::move(seg));
     }
-    OMBREL_TRY(TokenTree id, parse_ident(s));
-    seg.push_back(Node::token(std::move(id)));
+    OMBREL_CHECK(take_ident(s, seg));
     OMBREL_CHECK(parse_segment_args(s, seg, expr_style, paren_args));
     return Node::make(NodeKind::PathSegment, std::move(seg));
 }
@@ -308,7 +307,8 @@ static Result<Nodes> parse_qpath(ParseStream& s, bool expr_style) {
     if (!guard.ok()) return guard.error();
     Nodes q;
     take(s, q);  // <
-    OMBREL_TRY(Node self_ty, parse_type_impl(s, false));
+    // The qualified self type is a whole type: `<dyn Error + 'static>::is`.
+    OMBREL_TRY(Node self_ty, parse_type_impl(s, true));
     q.push_back(std::move(self_ty));
     if (s.peek_ident("as")) {
         take(s, q);

@@ -1,37 +1,80 @@
 #include "syntax/parse_stream.h"
 
-#include <array>
+#include <initializer_list>
 
 namespace ombrel::syntax {
 
 using token::Delimiter;
 
-namespace {
-
-constexpr std::array<std::string_view, 52> kKeywords = {
-    "_",      "abstract", "as",      "async",  "await",   "become",   "box",   "break",
-    "const",  "continue", "crate",   "do",     "dyn",     "else",     "enum",  "extern",
-    "false",  "final",    "fn",      "for",    "if",      "impl",     "in",    "let",
-    "loop",   "macro",    "match",   "mod",    "move",    "mut",      "override", "priv",
-    "pub",    "ref",      "return",  "Self",   "self",    "static",   "struct", "super",
-    "trait",  "true",     "try",     "type",   "typeof",  "unsafe",   "unsized", "use",
-    "virtual", "where",   "while",   "yield",
-};
-
-bool is_invisible(const TokenTree& t) { return t.kind == token::TokenKind::Group && t.delimiter == Delimiter::None; }
-
-}  // namespace
+// Streams are made for every group entered and copied for every fork: keep them small and
+// free of allocation (the frame stack is inline; see ParseStream::Frames).
+static_assert(sizeof(ParseStream) <= 136, "ParseStream grew: forks and group entries copy it");
 
 bool is_keyword(std::string_view word) {
-    for (std::string_view k : kKeywords)
-        if (k == word) return true;
-    return false;
+    // Most identifiers are told apart by their length and first character alone.
+    auto any = [&](std::initializer_list<std::string_view> ks) {
+        for (std::string_view k : ks)
+            if (k == word) return true;
+        return false;
+    };
+    switch (word.size()) {
+        case 1: return word[0] == '_';
+        case 2:
+            switch (word[0]) {
+                case 'a': return word[1] == 's';
+                case 'd': return word[1] == 'o';
+                case 'f': return word[1] == 'n';
+                case 'i': return word[1] == 'f' || word[1] == 'n';
+                default: return false;
+            }
+        case 3:
+            switch (word[0]) {
+                case 'b': return word == "box";
+                case 'd': return word == "dyn";
+                case 'f': return word == "for";
+                case 'l': return word == "let";
+                case 'm': return word == "mod" || word == "mut";
+                case 'p': return word == "pub";
+                case 'r': return word == "ref";
+                case 't': return word == "try";
+                case 'u': return word == "use";
+                default: return false;
+            }
+        case 4:
+            switch (word[0]) {
+                case 'S': return word == "Self";
+                case 'e': return word == "else" || word == "enum";
+                case 'i': return word == "impl";
+                case 'l': return word == "loop";
+                case 'm': return word == "move";
+                case 'p': return word == "priv";
+                case 's': return word == "self";
+                case 't': return word == "true" || word == "type";
+                default: return false;
+            }
+        case 5:
+            switch (word[0]) {
+                case 'a': return word == "async" || word == "await";
+                case 'b': return word == "break";
+                case 'c': return word == "const" || word == "crate";
+                case 'f': return word == "false" || word == "final";
+                case 'm': return word == "macro" || word == "match";
+                case 's': return word == "super";
+                case 't': return word == "trait";
+                case 'w': return word == "where" || word == "while";
+                case 'y': return word == "yield";
+                default: return false;
+            }
+        case 6: return any({"become", "extern", "return", "static", "struct", "typeof", "unsafe"});
+        case 7: return any({"unsized", "virtual"});
+        case 8: return any({"abstract", "continue", "override"});
+        default: return false;
+    }
 }
 
 ParseStream::ParseStream(const TokenStream& tokens, Span end_span, ParseContext& ctx)
     : end_span_(end_span), ctx_(&ctx) {
-    frames_.reserve(2);
-    frames_.push_back(Frame{&tokens, 0});
+    frames_.push_back(Frame{tokens.data(), tokens.data(), tokens.data() + tokens.size()});
     skip_empty_invisible();
 }
 
@@ -108,39 +151,34 @@ void ParseStream::record_unread() {
 void ParseStream::skip_empty_invisible() {
     for (;;) {
         Frame& f = frames_.back();
-        if (f.index >= f.tokens->size()) {
+        if (f.cur == f.end) {
             if (frames_.size() == 1) return;
             frames_.pop_back();
-            frames_.back().index++;
+            frames_.back().cur++;
             continue;
         }
-        const TokenTree& t = (*f.tokens)[f.index];
+        const TokenTree& t = *f.cur;
         if (is_invisible(t)) {
-            frames_.push_back(Frame{&t.stream, 0});
+            const TokenTree* b = t.stream.data();
+            frames_.push_back(Frame{b, b, b + t.stream.size()});
             continue;
         }
         return;
     }
 }
 
-bool ParseStream::is_empty() const {
-    const Frame& f = frames_.back();
-    return f.index >= f.tokens->size();
-}
-
-const TokenTree* ParseStream::peek(size_t n) const {
+const TokenTree* ParseStream::peek_far(size_t n) const {
     const Frame& top = frames_.back();
-    if (top.index >= top.tokens->size()) return nullptr;
-    if (n == 0) return &(*top.tokens)[top.index];
+    if (top.cur == top.end) return nullptr;
     // Fast path: the next n+1 trees lie in the top frame and none is an invisible group.
-    if (top.index + n < top.tokens->size()) {
+    if (n < static_cast<size_t>(top.end - top.cur)) {
         bool plain = true;
         for (size_t i = 1; i <= n; ++i)
-            if (is_invisible((*top.tokens)[top.index + i])) {
+            if (is_invisible(top.cur[i])) {
                 plain = false;
                 break;
             }
-        if (plain) return &(*top.tokens)[top.index + n];
+        if (plain) return top.cur + n;
     }
     ParseStream copy(*this);
     copy.ctx_->next_fork_id--;  // a private walk, not a fork anyone sees
@@ -152,48 +190,42 @@ const TokenTree* ParseStream::peek(size_t n) const {
 const TokenTree* ParseStream::peek_raw() const {
     // The outermost invisible group entered without consuming anything inside it.
     size_t k = frames_.size() - 1;
-    while (k > 0 && frames_[k].index == 0) --k;
+    while (k > 0 && frames_[k].cur == frames_[k].begin) --k;
     const Frame& f = frames_[k];
-    if (f.index >= f.tokens->size()) return nullptr;
-    return &(*f.tokens)[f.index];
-}
-
-bool ParseStream::peek_ident(std::string_view text) const {
-    const TokenTree* t = peek();
-    return t && t->is_ident(text);
-}
-
-bool ParseStream::peek_punct(char c) const {
-    const TokenTree* t = peek();
-    return t && t->is_punct(c);
+    if (f.cur == f.end) return nullptr;
+    return f.cur;
 }
 
 bool ParseStream::peek_puncts(std::string_view text) const {
+    if (text.empty()) return false;
+    const Frame& top = frames_.back();
+    // Fast path: all the characters would stand in the top frame (a mismatch there decides
+    // unless an invisible group comes first).
+    size_t avail = static_cast<size_t>(top.end - top.cur);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i >= avail) break;
+        const TokenTree& t = top.cur[i];
+        if (is_invisible(t)) break;
+        if (!t.is_punct(text[i])) return false;
+        if (i + 1 == text.size()) return true;
+        if (t.spacing != token::Spacing::Joint) return false;
+    }
     for (size_t i = 0; i < text.size(); ++i) {
         const TokenTree* t = peek(i);
         if (!t || !t->is_punct(text[i])) return false;
         if (i + 1 < text.size() && t->spacing != token::Spacing::Joint) return false;
     }
-    return !text.empty();
-}
-
-const TokenTree* ParseStream::next() {
-    Frame& f = frames_.back();
-    if (f.index >= f.tokens->size()) return nullptr;
-    const TokenTree* t = &(*f.tokens)[f.index];
-    f.index++;
-    skip_empty_invisible();
-    return t;
+    return true;
 }
 
 const TokenTree* ParseStream::next_raw() {
     size_t k = frames_.size() - 1;
-    while (k > 0 && frames_[k].index == 0) --k;
+    while (k > 0 && frames_[k].cur == frames_[k].begin) --k;
     Frame& f = frames_[k];
-    if (f.index >= f.tokens->size()) return nullptr;
-    const TokenTree* t = &(*f.tokens)[f.index];
-    frames_.resize(k + 1);
-    frames_.back().index++;
+    if (f.cur == f.end) return nullptr;
+    const TokenTree* t = f.cur;
+    frames_.shrink_to(k + 1);
+    frames_.back().cur++;
     skip_empty_invisible();
     return t;
 }

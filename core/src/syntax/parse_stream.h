@@ -55,19 +55,37 @@ public:
     ParseStream& operator=(ParseStream&& other) noexcept;
 
     // No token left (invisible groups looked through; an empty one counts as nothing).
-    bool is_empty() const;
+    bool is_empty() const { return frames_.back().cur == frames_.back().end; }
     // The next token tree, looking through invisible groups, or nullptr at the end; `n` skips
     // that many trees first.
-    const TokenTree* peek(size_t n = 0) const;
+    const TokenTree* peek(size_t n = 0) const {
+        const Frame& f = frames_.back();
+        if (n == 0) return f.cur != f.end ? f.cur : nullptr;
+        return peek_far(n);
+    }
     // The next token tree as it stands (an invisible group is returned as the group).
     const TokenTree* peek_raw() const;
-    bool peek_ident(std::string_view text) const;  // the identifier `text` is next
-    bool peek_punct(char c) const;
+    bool peek_ident(std::string_view text) const {  // the identifier `text` is next
+        const TokenTree* t = peek();
+        return t && t->is_ident(text);
+    }
+    bool peek_punct(char c) const {
+        const TokenTree* t = peek();
+        return t && t->is_punct(c);
+    }
     // `text` of one or more punctuation characters, each joint to the next: "::", "->", "..=".
     bool peek_puncts(std::string_view text) const;
 
     // Consumes and returns the next token tree (through invisible groups), nullptr at the end.
-    const TokenTree* next();
+    const TokenTree* next() {
+        Frame& f = frames_.back();
+        if (f.cur == f.end) return nullptr;
+        const TokenTree* t = f.cur++;
+        // The invariant (see skip_empty_invisible) only needs work at a frame's end or before
+        // an invisible group.
+        if (f.cur == f.end ? frames_.size() > 1 : is_invisible(*f.cur)) skip_empty_invisible();
+        return t;
+    }
     // Consumes the next tree as it stands.
     const TokenTree* next_raw();
 
@@ -103,15 +121,49 @@ public:
 private:
     Result<ParseStream> enter(token::Delimiter d, std::string_view message);
     void skip_empty_invisible();
+    const TokenTree* peek_far(size_t n) const;
     void record_unread();
     void record(uint32_t id, Error e) const;
+    static bool is_invisible(const TokenTree& t) {
+        return t.kind == token::TokenKind::Group && t.delimiter == token::Delimiter::None;
+    }
 
+    // One token sequence being read: the stream itself or an invisible group looked into.
     struct Frame {
-        const TokenStream* tokens;
-        size_t index;
+        const TokenTree* begin;
+        const TokenTree* cur;
+        const TokenTree* end;
     };
-    // Frames: the stream itself, then invisible groups currently looked into.
-    std::vector<Frame> frames_;
+    // The stack of frames: the stream itself, then invisible groups currently looked into.
+    // The first few frames live inline, so making, copying and forking a stream never
+    // allocates unless invisible groups nest deeper than that.
+    class Frames {
+    public:
+        size_t size() const { return size_; }
+        Frame& back() { return size_ <= kInline ? inline_[size_ - 1] : deep_.back(); }
+        const Frame& back() const { return size_ <= kInline ? inline_[size_ - 1] : deep_.back(); }
+        Frame& operator[](size_t k) { return k < kInline ? inline_[k] : deep_[k - kInline]; }
+        const Frame& operator[](size_t k) const { return k < kInline ? inline_[k] : deep_[k - kInline]; }
+        void push_back(Frame f) {
+            if (size_ < kInline) inline_[size_] = f;
+            else deep_.push_back(f);
+            ++size_;
+        }
+        void pop_back() {
+            if (size_ > kInline) deep_.pop_back();
+            --size_;
+        }
+        void shrink_to(size_t n) {  // n <= size()
+            while (size_ > n) pop_back();
+        }
+
+    private:
+        static constexpr size_t kInline = 3;
+        Frame inline_[kInline];
+        uint32_t size_ = 0;
+        std::vector<Frame> deep_;
+    };
+    Frames frames_;
     Span end_span_;
     ParseContext* ctx_;
     const TokenTree* entered_ = nullptr;

@@ -390,10 +390,7 @@ private:
             if (n == "crate" || n == "self" || n == "super" || n == "Self" || n == "_" || n == "static") {
                 return fail("`" + std::string(n) + "` cannot be a raw lifetime", start);
             }
-            Span s = span_at(start);
-            out().push_back(TokenTree::punct('\'', Spacing::Joint, s));
-            out().push_back(TokenTree::ident(std::string(slice(start + 1, pos_)), span_at(start + 1)));
-            return true;
+            return push_lifetime(start, start + 1);
         }
         ++pos_;
         size_t name = pos_;
@@ -403,8 +400,15 @@ private:
             return char_literal(start, 0, text::EscapeMode::Str);
         }
         if (is_digit(chars_[name])) return fail("lifetimes cannot start with a number", start);
-        out().push_back(TokenTree::punct('\'', Spacing::Joint, span_at(start)));
-        out().push_back(TokenTree::ident(std::string(slice(name, pos_)), span_at(name)));
+        return push_lifetime(start, name);
+    }
+
+    // A lifetime is a quote joint with an identifier; as rustc hands it over, both carry
+    // the span of the whole lifetime.
+    bool push_lifetime(size_t start, size_t name) {
+        Span s = span_at(start);
+        out().push_back(TokenTree::punct('\'', Spacing::Joint, s));
+        out().push_back(TokenTree::ident(std::string(slice(name, pos_)), s));
         return true;
     }
 

@@ -114,9 +114,6 @@ TEST(InstrumentArgsParse, Errors) {
 }
 
 TEST(InstrumentArgsParse, UnrecognizedInputs) {
-    const std::string expected =
-        "expected one of: `name`, string literal, `target`, `parent`, `follows_from`, `level`, "
-        "`skip`, `skip_all`, `fields`, `err`, `ret`, `,`";
     struct Case {
         const char* source;
         std::vector<std::string> positions;
@@ -134,7 +131,7 @@ TEST(InstrumentArgsParse, UnrecognizedInputs) {
         const auto& inputs = p->result->unrecognized_inputs;
         ASSERT_EQ(inputs.size(), c.positions.size()) << c.source;
         for (size_t i = 0; i < inputs.size(); ++i) {
-            EXPECT_EQ(inputs[i].message, expected) << c.source;
+            EXPECT_EQ(inputs[i].message, kUnrecognized) << c.source;
             EXPECT_EQ(pos(p->map, inputs[i].span), c.positions[i]) << c.source << " #" << i;
         }
     }
@@ -183,9 +180,7 @@ TEST(InstrumentArgsParse, WholeInputReportsFirstUnreadGroupLast) {
          "unexpected token, expected `)`"},
         {"fields({a $b}), err(level = 1, Debug c)", "unexpected token, expected `}`"},
         // Any other error wins, wherever it stands.
-        {"err(Debug, level = 2, extra), level = \"warning\"",
-         "unexpected end of input, unknown verbosity level, expected one of \"trace\", "
-         "\"debug\", \"info\", \"warn\", or \"error\", or a number 1-5"},
+        {"err(Debug, level = 2, extra), level = \"warning\"", kUnknownLevelAtEnd},
         {"fields({a b}), name = $fn", "expected identifier, found keyword `fn`"},
     };
     for (const ErrorCase& c : cases) expect_error(c);

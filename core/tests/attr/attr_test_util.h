@@ -14,6 +14,21 @@
 
 namespace ombrel::attr::testing {
 
+// Messages that several grammars share.
+inline constexpr const char* kUnrecognized =
+    "expected one of: `name`, string literal, `target`, `parent`, `follows_from`, `level`, "
+    "`skip`, `skip_all`, `fields`, `err`, `ret`, `,`";
+inline constexpr const char* kUnknownLevel =
+    "unknown verbosity level, expected one of \"trace\", \"debug\", \"info\", \"warn\", or "
+    "\"error\", or a number 1-5";
+inline constexpr const char* kUnknownLevelAtEnd =
+    "unexpected end of input, unknown verbosity level, expected one of \"trace\", \"debug\", "
+    "\"info\", \"warn\", or \"error\", or a number 1-5";
+inline constexpr const char* kExpectedLevelValue =
+    "expected one of: string literal, integer literal, identifier";
+inline constexpr const char* kExpectedLevelValueAtEnd =
+    "unexpected end of input, expected one of: string literal, integer literal, identifier";
+
 // Source text with an optional `$` marking where an expected error stands: the marker is
 // removed before lexing, and the error must stand at the token that follows it. Without a
 // marker the error must stand at the call site.

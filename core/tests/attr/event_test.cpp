@@ -45,17 +45,12 @@ TEST(EventArgsParse, Errors) {
         {"err($\"x\")", "expected `,` or `)`"},
         {"err($self)", "expected `,` or `)`"},
         {"err(level = 1 $Debug)", "expected `,` or `)`"},
-                {"ret(level = 2 $; x)", "expected `,` or `)`"},
+        {"ret(level = 2 $; x)", "expected `,` or `)`"},
         {"err(level$)", "expected `=`"},
-        {"err(level = $)",
-         "unexpected end of input, expected one of: string literal, integer literal, identifier"},
-        {"err(level = 9$)",
-         "unexpected end of input, unknown verbosity level, expected one of \"trace\", "
-         "\"debug\", \"info\", \"warn\", or \"error\", or a number 1-5"},
+        {"err(level = $)", kExpectedLevelValueAtEnd},
+        {"err(level = 9$)", kUnknownLevelAtEnd},
         // The error of a later argument wins over an earlier option's leftovers.
-        {"err(Debug, level = 2, extra), level = \"warning\"",
-         "unexpected end of input, unknown verbosity level, expected one of \"trace\", "
-         "\"debug\", \"info\", \"warn\", or \"error\", or a number 1-5"},
+        {"err(Debug, level = 2, extra), level = \"warning\"", kUnknownLevelAtEnd},
         {"err(Debug, level = 2$, extra)", "unexpected token, expected `)`"},
         {"err(level = 2, $\"x\")", "unexpected token, expected `)`"},
         {"err(level = 2,$,)", "unexpected token, expected `)`"},

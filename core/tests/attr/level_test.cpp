@@ -11,15 +11,6 @@ using token::Spacing;
 using token::Span;
 using token::TokenTree;
 
-constexpr const char* kUnknown =
-    "unknown verbosity level, expected one of \"trace\", \"debug\", \"info\", \"warn\", or "
-    "\"error\", or a number 1-5";
-constexpr const char* kUnknownAtEnd =
-    "unexpected end of input, unknown verbosity level, expected one of \"trace\", \"debug\", "
-    "\"info\", \"warn\", or \"error\", or a number 1-5";
-constexpr const char* kExpectedValue =
-    "expected one of: string literal, integer literal, identifier";
-
 TEST(LevelParse, Values) {
     const ModelCase cases[] = {
         {"level = \"trace\"", "level :: ombrel :: Level :: TRACE"},
@@ -55,33 +46,31 @@ TEST(LevelParse, Values) {
 TEST(LevelParse, Errors) {
     const ErrorCase cases[] = {
         // An unknown level stands at the token after the literal, or at the end span.
-        {"level = \"information\"$, name = \"x\"", kUnknown},
-        {"level = \"warning\"$, name = \"x\"", kUnknown},
-        {"level = \" info\" $x", kUnknown},
-        {"level = \"warning\"", kUnknownAtEnd},
-        {"level = 0", kUnknownAtEnd},
-        {"level = 6", kUnknownAtEnd},
-        {"level = -1", kUnknownAtEnd},
-        {"level = -3$,", kUnknown},
-        {"level = 18446744073709551619$,", kUnknown},  // 2^64 + 3
-        {"err(level = 9$)", kUnknownAtEnd},
-        {"ret(level = \"x\"$, Debug)", kUnknown},
+        {"level = \"information\"$, name = \"x\"", kUnknownLevel},
+        {"level = \"warning\"$, name = \"x\"", kUnknownLevel},
+        {"level = \" info\" $x", kUnknownLevel},
+        {"level = \"warning\"", kUnknownLevelAtEnd},
+        {"level = 0", kUnknownLevelAtEnd},
+        {"level = 6", kUnknownLevelAtEnd},
+        {"level = -1", kUnknownLevelAtEnd},
+        {"level = -3$,", kUnknownLevel},
+        {"level = 18446744073709551619$,", kUnknownLevel},  // 2^64 + 3
+        {"err(level = 9$)", kUnknownLevelAtEnd},
+        {"ret(level = \"x\"$, Debug)", kUnknownLevel},
         // A value that is no level.
-        {"level = $3.0", kExpectedValue},
-        {"level = $true", kExpectedValue},
-        {"level = $b\"info\"", kExpectedValue},
-        {"level = $'i'", kExpectedValue},
-        {"level = $self::X", kExpectedValue},
-        {"level = $crate::X", kExpectedValue},
-        {"level = $super::X", kExpectedValue},
-        {"level = $Self::X", kExpectedValue},
-        {"level = $::x", kExpectedValue},
-        {"level = $(3)", kExpectedValue},
-        {"level = $- x", kExpectedValue},
-        {"level =", "unexpected end of input, expected one of: string literal, integer literal, "
-                    "identifier"},
-        {"err(level = $)", "unexpected end of input, expected one of: string literal, integer "
-                           "literal, identifier"},
+        {"level = $3.0", kExpectedLevelValue},
+        {"level = $true", kExpectedLevelValue},
+        {"level = $b\"info\"", kExpectedLevelValue},
+        {"level = $'i'", kExpectedLevelValue},
+        {"level = $self::X", kExpectedLevelValue},
+        {"level = $crate::X", kExpectedLevelValue},
+        {"level = $super::X", kExpectedLevelValue},
+        {"level = $Self::X", kExpectedLevelValue},
+        {"level = $::x", kExpectedLevelValue},
+        {"level = $(3)", kExpectedLevelValue},
+        {"level = $- x", kExpectedLevelValue},
+        {"level =", kExpectedLevelValueAtEnd},
+        {"err(level = $)", kExpectedLevelValueAtEnd},
         // The `=`.
         {"level$(x)", "expected `=`"},
         {"level", "expected `=`"},

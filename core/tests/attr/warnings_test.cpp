@@ -12,10 +12,6 @@ using token::Delimiter;
 using token::Span;
 using token::Spacing;
 
-constexpr const char* kLookahead =
-    "expected one of: `name`, string literal, `target`, `parent`, `follows_from`, `level`, "
-    "`skip`, `skip_all`, `fields`, `err`, `ret`, `,`";
-
 TEST(Warnings, NoneGivesEmptyBraceGroup) {
     InstrumentArgs a;
     token::TokenStream w = a.warnings();
@@ -45,7 +41,7 @@ TEST(Warnings, OneItemPerInputAtItsSpan) {
         Span at = item[0].span;
         EXPECT_EQ(pos(p->map, at), positions[i]);
         EXPECT_TRUE(all_spans(item, at)) << i;
-        std::string note = "\"found unrecognized input, " + std::string(kLookahead) + "\"";
+        std::string note = "\"found unrecognized input, " + std::string(kUnrecognized) + "\"";
         EXPECT_EQ(text(item),
                   "# [warn (deprecated)] {# [deprecated (since = \"not actually deprecated\" , "
                   "note = " + note + ")] const OMBREL_INSTRUMENT_WARNING : () = () ; let _ = "

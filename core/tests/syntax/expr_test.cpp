@@ -123,9 +123,13 @@ TEST(ExprGrammar, Primaries) {
          "(If if (Binary (Let let (PatTupleStruct (Path (PathSegment Some)) (x)) = y) & & (Binary x > 0)) (Block {}))"},
         {"match x { A => 1, B | C if y => {} _ => 2 }",
          "(Match match x {(MatchArm A = > 1 ,) (MatchArm (PatOr B | C) if y = > (Block (Block {}))) (MatchArm (PatWild _) = > 2)})"},
+        {"match x { A => m! {} B => n!(), }",
+         "(Match match x {(MatchArm A = > (Macro (Macro (Path (PathSegment m)) ! {}))) "
+         "(MatchArm B = > (Macro (Macro (Path (PathSegment n)) ! ())) ,)})"},
         {"return", "(Return return)"},
         {"break", "(Break break)"},
         {"continue 'a", "(Continue continue (Lifetime ' a))"},
+        {"break 'a: loop {}", "(Break break (Loop (Label (Lifetime ' a) :) loop (Block {})))"},
         {"m!(a, b)", "(Macro (Macro (Path (PathSegment m)) ! (a , b)))"},
         {"vec![1; n].len()", "(MethodCall (Macro (Macro (Path (PathSegment vec)) ! [1 ; n])) . len ())"},
         {"a != b", "(Binary a ! = b)"},
