@@ -17,6 +17,9 @@
  *                                               span: whole group; open/close: delimiters
  *     5 Input    u32 k                          (answers only) input group number k, reused
  *                                               as received, contents and spans unchanged
+ *     6 Contents u8 delimiter, u32 span, u32 open, u32 close, u32 k
+ *                                               (answers only) a new group, as tag 4, whose
+ *                                               contents are those of input group k unchanged
  *
  *   A span is an index into the bridge's span table; 0 is Span::call_site(). The core only
  *   copies span indices it received (or 0). Input groups are numbered 0, 1, ... in pre-order

@@ -52,15 +52,19 @@ void print_with_spans(const Origin& o, const TokenStream& s, std::string& out) {
                 static const char* const kClose[] = {")", "}", "]", "⟧"};
                 auto d = static_cast<int>(t.delimiter);
                 out += kOpen[d];
-                out += "@" + position(o, t.open) + " ";
+                out += '@';
+                out += position(o, t.open);
+                out += ' ';
                 print_with_spans(o, t.stream, out);
                 out += " ";
                 out += kClose[d];
-                out += "@" + position(o, t.close);
+                out += '@';
+                out += position(o, t.close);
                 continue;
             }
         }
-        out += "@" + position(o, t.span);
+        out += '@';
+        out += position(o, t.span);
     }
 }
 

@@ -21,6 +21,7 @@ const TAG_PUNCT: u8 = 2;
 const TAG_LITERAL: u8 = 3;
 const TAG_GROUP: u8 = 4;
 const TAG_INPUT_GROUP: u8 = 5;
+const TAG_INPUT_CONTENTS: u8 = 6;
 const MAX_NESTING: usize = 1024;
 
 /// Both directions share one table of spans (index 0 is the call site) and the input's
@@ -111,6 +112,14 @@ impl Bridge {
         }
     }
 
+    fn input_group(&self, r: &mut Reader) -> &Group {
+        let k = r.u32() as usize;
+        match self.groups.get(k) {
+            Some(g) => g,
+            None => broken("input group index out of range"),
+        }
+    }
+
     fn decode_stream(&self, r: &mut Reader, depth: usize) -> TokenStream {
         if depth > MAX_NESTING {
             broken("groups nested too deeply");
@@ -149,7 +158,7 @@ impl Bridge {
                     l.set_span(span);
                     TokenTree::Literal(l)
                 }
-                TAG_GROUP => {
+                tag @ (TAG_GROUP | TAG_INPUT_CONTENTS) => {
                     let delimiter = match r.u8() {
                         0 => Delimiter::Parenthesis,
                         1 => Delimiter::Brace,
@@ -161,18 +170,17 @@ impl Bridge {
                     // Stable proc_macro can give a new group only one span for both delimiters.
                     let _open = self.span(r);
                     let _close = self.span(r);
-                    let inner = self.decode_stream(r, depth + 1);
+                    let inner = if tag == TAG_GROUP {
+                        self.decode_stream(r, depth + 1)
+                    } else {
+                        // The contents of an input group, in one call rather than token by token.
+                        self.input_group(r).stream()
+                    };
                     let mut g = Group::new(delimiter, inner);
                     g.set_span(span);
                     TokenTree::Group(g)
                 }
-                TAG_INPUT_GROUP => {
-                    let k = r.u32() as usize;
-                    match self.groups.get(k) {
-                        Some(g) => TokenTree::Group(g.clone()),
-                        None => broken("input group index out of range"),
-                    }
-                }
+                TAG_INPUT_GROUP => TokenTree::Group(self.input_group(r).clone()),
                 _ => broken("bad tag"),
             };
             trees.push(tree);

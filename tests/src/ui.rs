@@ -3,7 +3,8 @@
 //! warnings, with their lines and columns) are compared with `tests/ui/NAME.stderr`.
 //!
 //! - A fixture is a whole binary crate (it has a `main`). Its first line may name an edition,
-//!   `// edition: 2024`; the default is 2021.
+//!   `// edition: 2024`, or several, `// editions: 2021 2024`, each of which must give the same
+//!   diagnostics; the default is 2021.
 //! - A fixture that compiles cleanly has an empty snapshot; one that compiles with warnings
 //!   keeps them in its snapshot.
 //! - `OMBREL_BLESS=1` writes the snapshots from rustc's current output (review them with
@@ -79,13 +80,17 @@ fn find_toolchain() -> Result<Toolchain, String> {
     })
 }
 
-/// The edition named on the fixture's first line, if any.
-fn edition_of(source: &str) -> &str {
+/// The editions named on the fixture's first line (`edition: E` or `editions: E1 E2`), else
+/// 2021.
+fn editions_of(source: &str) -> Vec<&str> {
     let first = source.lines().next().unwrap_or("");
     let rest = first.trim_start_matches('/').trim_start_matches('@').trim();
-    match rest.strip_prefix("edition:") {
-        Some(edition) => edition.trim(),
-        None => "2021",
+    let named = rest
+        .strip_prefix("editions:")
+        .or_else(|| rest.strip_prefix("edition:"));
+    match named {
+        Some(list) if !list.trim().is_empty() => list.split_whitespace().collect(),
+        _ => vec!["2021"],
     }
 }
 
@@ -226,37 +231,24 @@ fn check_fixture(toolchain: &Toolchain, workspace: &Path, fixture: &Path, bless:
         .map(|c| if c.is_ascii_alphanumeric() { c } else { '_' })
         .collect();
     let relative = fixture.strip_prefix(workspace).unwrap_or(fixture);
-    let out_dir = toolchain.out_dir.join(&crate_name);
-    if let Err(e) = std::fs::create_dir_all(&out_dir) {
-        return Outcome::Failed(format!("cannot make {}: {e}", out_dir.display()));
+    let mut actual: Option<(&str, String)> = None;
+    for edition in editions_of(&source) {
+        let this = match compile(toolchain, workspace, relative, &crate_name, edition) {
+            Ok(this) => this,
+            Err(e) => return Outcome::Failed(e),
+        };
+        match &actual {
+            Some((first, text)) if *text != this => {
+                return Outcome::Differs(format!(
+                    "edition {edition} differs from edition {first}:\n{}",
+                    diff(text, &this)
+                ))
+            }
+            Some(_) => {}
+            None => actual = Some((edition, this)),
+        }
     }
-    let output = Command::new(&toolchain.rustc)
-        .current_dir(workspace)
-        .arg(relative)
-        .args(["--edition", edition_of(&source)])
-        .args(["--crate-type", "bin", "--crate-name", &crate_name])
-        .args(["--emit=metadata", "--color=never", "--diagnostic-width=140"])
-        .arg("--out-dir")
-        .arg(&out_dir)
-        .arg("--extern")
-        .arg(format!("ombrel={}", toolchain.ombrel_rlib.display()))
-        .arg("-L")
-        .arg(format!("dependency={}", toolchain.deps.display()))
-        .env_remove("RUST_BACKTRACE")
-        .output();
-    let output = match output {
-        Ok(output) => output,
-        Err(e) => return Outcome::Failed(format!("cannot run {}: {e}", toolchain.rustc.display())),
-    };
-    let workspace_text = format!("{}/", workspace.display());
-    let out_text = toolchain.out_dir.display().to_string();
-    let fixture_text = relative.display().to_string();
-    let normaliser = Normaliser {
-        workspace: workspace_text.trim_end_matches('/'),
-        fixture: &fixture_text,
-        out_dir: &out_text,
-    };
-    let actual = normaliser.run(&String::from_utf8_lossy(&output.stderr));
+    let actual = actual.map(|(_, text)| text).unwrap_or_default();
     let snapshot = fixture.with_extension("stderr");
     let expected = std::fs::read_to_string(&snapshot).ok();
     if expected.as_deref() == Some(actual.as_str()) {
@@ -275,6 +267,47 @@ fn check_fixture(toolchain: &Toolchain, workspace: &Path, fixture: &Path, bless:
             snapshot.display()
         )),
     }
+}
+
+/// Compiles one fixture in one edition; rustc's diagnostics, normalised.
+fn compile(
+    toolchain: &Toolchain,
+    workspace: &Path,
+    relative: &Path,
+    crate_name: &str,
+    edition: &str,
+) -> Result<String, String> {
+    let out_dir = toolchain.out_dir.join(format!("{crate_name}-{edition}"));
+    if let Err(e) = std::fs::create_dir_all(&out_dir) {
+        return Err(format!("cannot make {}: {e}", out_dir.display()));
+    }
+    let output = Command::new(&toolchain.rustc)
+        .current_dir(workspace)
+        .arg(relative)
+        .args(["--edition", edition])
+        .args(["--crate-type", "bin", "--crate-name", crate_name])
+        .args(["--emit=metadata", "--color=never", "--diagnostic-width=140"])
+        .arg("--out-dir")
+        .arg(&out_dir)
+        .arg("--extern")
+        .arg(format!("ombrel={}", toolchain.ombrel_rlib.display()))
+        .arg("-L")
+        .arg(format!("dependency={}", toolchain.deps.display()))
+        .env_remove("RUST_BACKTRACE")
+        .output();
+    let output = match output {
+        Ok(output) => output,
+        Err(e) => return Err(format!("cannot run {}: {e}", toolchain.rustc.display())),
+    };
+    let workspace_text = format!("{}/", workspace.display());
+    let out_text = toolchain.out_dir.display().to_string();
+    let fixture_text = relative.display().to_string();
+    let normaliser = Normaliser {
+        workspace: workspace_text.trim_end_matches('/'),
+        fixture: &fixture_text,
+        out_dir: &out_text,
+    };
+    Ok(normaliser.run(&String::from_utf8_lossy(&output.stderr)))
 }
 
 /// Removes the snapshots whose fixture is gone.
@@ -382,9 +415,10 @@ mod tests {
 
     #[test]
     fn reads_editions_and_diffs_lines() {
-        assert_eq!(edition_of("// edition: 2024\nfn main() {}"), "2024");
-        assert_eq!(edition_of("//@ edition:2018\n"), "2018");
-        assert_eq!(edition_of("fn main() {}"), "2021");
+        assert_eq!(editions_of("// edition: 2024\nfn main() {}"), ["2024"]);
+        assert_eq!(editions_of("//@ edition:2018\n"), ["2018"]);
+        assert_eq!(editions_of("// editions: 2021 2024\n"), ["2021", "2024"]);
+        assert_eq!(editions_of("fn main() {}"), ["2021"]);
         assert_eq!(diff("a\nb\nc\n", "a\nx\nc\n"), "  a\n- b\n+ x\n  c\n");
     }
 }

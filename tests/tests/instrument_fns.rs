@@ -364,6 +364,13 @@ async fn quiet() -> u8 {
     3
 }
 
+// The body of an `async fn` that returns a future: instrumented, it becomes an async block
+// yielding that future, which clippy must not flag since it does not flag the plain function.
+#[instrument]
+async fn returns_a_future(n: u8) -> impl std::future::Future<Output = u8> {
+    async move { n + 1 }
+}
+
 struct Service;
 
 impl Service {
@@ -381,6 +388,7 @@ fn async_functions_enter_their_span_on_each_poll() {
         assert_eq!(block_on(fetch_checked(false)).unwrap(), 5);
         assert!(block_on(fetch_checked(true)).is_err());
         assert_eq!(block_on(Service.call(1)), 2);
+        assert_eq!(block_on(block_on(returns_a_future(1))), 2);
     });
     records.assert_render(
         r#"
@@ -408,6 +416,9 @@ fn async_functions_enter_their_span_on_each_poll() {
         exit #4
         enter #4
         exit #4
+        span #5 "returns_a_future" target=instrument_fns level=INFO parent=none {n=1}
+        enter #5
+        exit #5
         "#,
     );
     let quiet_records = capture_at(Level::DEBUG, || assert_eq!(block_on(quiet()), 3));

@@ -80,12 +80,10 @@ Result<Level> Level::parse(syntax::ParseStream& s) {
         return s.error(kUnknownLevel);
     }
     if (look.test(next_is_integer(s), "integer literal")) {
-        std::string text;
-        if (s.peek()->is_punct('-')) {
-            s.next();
-            text = "-";
-        }
-        text += s.next()->text;
+        bool negative = s.peek()->is_punct('-');
+        if (negative) s.next();
+        std::string text(negative ? 1 : 0, '-');
+        text.append(s.next()->text);
         for (uint64_t n = 1; n <= 5; ++n) {
             if (is_level(text, n)) return Level{kFixed[n - 1], {}};
         }

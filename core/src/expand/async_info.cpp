@@ -90,7 +90,9 @@ std::optional<AsyncInfo> AsyncInfo::from_fn(const Node& item_fn) {
             inner_fns.emplace_back(stmt, item);
     }
 
-    // The last expression statement; later statements of other kinds are passed over.
+    // The last expression statement; later statements of other kinds (`let`, items, macro
+    // statements) are passed over. So is a stray `;`: it can only follow a statement that
+    // already ends the value of the body, so `async {};;` means what `async {};` means.
     const Node* last = nullptr;
     for (auto it = stmts.rbegin(); it != stmts.rend(); ++it) {
         if ((*it)->is(NodeKind::StmtExpr)) {
@@ -204,9 +206,7 @@ TokenStream AsyncInfo::gen_async(attr::InstrumentArgs args, std::string_view fun
                     entry = std::move(future);
                 }
                 // A statement written with `;` keeps it, so it means what the user wrote.
-                if (syntax::stmt_has_semi(target) && !target.children.empty() &&
-                    target.children.back().is_punct(';'))
-                    entry.push_back(target.children.back().tok);
+                if (syntax::stmt_has_semi(target)) entry.push_back(target.children.back().tok);
                 printed[index] = std::move(entry);
             }
         }

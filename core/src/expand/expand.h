@@ -54,12 +54,16 @@ using MaybeItemFnView = View;
 TokenStream gen_function(MaybeItemFnView item, attr::InstrumentArgs args,
                          std::string_view function_name, const Node* receiver_type);
 
+// What the block handed to gen_block was in the user's code: the body of the function
+// (gen_function) or an `async` block that the function returns (the returned-future rewrite).
+enum class BlockSource { FnBody, AsyncBlock };
+
 // The instrumented body (without braces of its own). `block` is the body as printed, with its
 // own spans, and `block_span` the span of the whole block; `params` is the signature's
 // parameter group (a Group(paren) node).
 TokenStream gen_block(const TokenStream& block, Span block_span, const Node& params, bool is_async,
                       attr::InstrumentArgs args, std::string_view function_name,
-                      const Node* receiver_type);
+                      const Node* receiver_type, BlockSource source = BlockSource::AsyncBlock);
 
 // The span expression: `::ombrel::span!(...)`, or the skip error.
 TokenStream gen_span(const Node& params, const Node* receiver_type, attr::InstrumentArgs& args,

@@ -66,7 +66,7 @@ TokenStream sync_body(const TokenStream& block, Span block_span, const TokenStre
 
 TokenStream async_body(const TokenStream& block, Span block_span, const TokenStream& span_expr,
                        const TokenStream& follows, const std::optional<TokenStream>& err,
-                       const std::optional<TokenStream>& ret) {
+                       const std::optional<TokenStream>& ret, BlockSource source) {
     TokenStream future;
     if (err && ret)
         future = OMBREL_TEMPLATE(
@@ -85,18 +85,30 @@ TokenStream async_body(const TokenStream& block, Span block_span, const TokenStr
     else
         future = OMBREL_TEMPLATE("async move #block").expand(block_span, {{"block", block}});
 
+    // The body of an `async fn` runs here as an `async move` block. Clippy's
+    // `async_yields_async` looks at async blocks but not at async fn bodies, so a body that
+    // yields a future (an `async fn` returning `impl Future`) would be flagged only because
+    // of the rewrite. The allow sits on the one statement that holds the future (no lint
+    // attribute can exempt that block without its contents, so async blocks nested in the
+    // body are exempt too); it is not added for a returned `async` block, which the lint
+    // inspects in the user's code as well.
+    TokenStream allow;
+    if (source == BlockSource::FnBody)
+        allow = OMBREL_TEMPLATE("#[allow(clippy::async_yields_async)]").expand(Span::call_site());
     return OMBREL_TEMPLATE(
-               "let __ombrel_attr_span = #span_expr; let __ombrel_instrument_future = #future; "
+               "let __ombrel_attr_span = #span_expr; #allow let __ombrel_instrument_future = #future; "
                "if !__ombrel_attr_span.is_disabled() { #follows "
                "::ombrel::Instrument::instrument(__ombrel_instrument_future, __ombrel_attr_span).await } "
                "else { __ombrel_instrument_future.await }")
-        .expand(Span::call_site(), {{"span_expr", span_expr}, {"future", future}, {"follows", follows}});
+        .expand(Span::call_site(),
+                {{"span_expr", span_expr}, {"allow", allow}, {"future", future}, {"follows", follows}});
 }
 
 }  // namespace
 
 TokenStream gen_block(const TokenStream& block, Span block_span, const Node& params, bool is_async,
-                      attr::InstrumentArgs args, std::string_view function_name, const Node* receiver_type) {
+                      attr::InstrumentArgs args, std::string_view function_name, const Node* receiver_type,
+                      BlockSource source) {
     TokenStream name;
     if (args.name_arg)
         args.name_arg->write_tokens(name);
@@ -121,7 +133,7 @@ TokenStream gen_block(const TokenStream& block, Span block_span, const Node& par
     if (std::optional<attr::EventArgs> ev = std::move(args.err_arg)) err = err_event(*ev, target);
     if (std::optional<attr::EventArgs> ev = std::move(args.ret_arg)) ret = ret_event(*ev, std::move(level), target);
 
-    if (is_async) return async_body(block, block_span, span_expr, follows, err, ret);
+    if (is_async) return async_body(block, block_span, span_expr, follows, err, ret, source);
     return sync_body(block, block_span, printed_level, span_expr, follows, err, ret);
 }
 

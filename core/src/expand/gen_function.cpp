@@ -63,7 +63,7 @@ TokenStream gen_function(MaybeItemFnView item, attr::InstrumentArgs args, std::s
     wrapped.push_back(TokenTree::group(Delimiter::Brace, std::move(wrapped_inner), Span::call_site()));
 
     TokenStream body = gen_block(wrapped, Span::call_site(), *sig.params, sig.async_kw != nullptr,
-                                 std::move(args), function_name, receiver_type);
+                                 std::move(args), function_name, receiver_type, BlockSource::FnBody);
 
     TokenStream out;
     syntax::print(*item.outer_attributes, out);

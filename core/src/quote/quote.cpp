@@ -20,7 +20,7 @@ bool joined_pair(char first, char second) {
 
 // Rewrites a lexed stream into template form: `#ident` becomes a placeholder token, and the
 // spacing of punctuation follows the template rule.
-TokenStream normalise(TokenStream in, std::vector<std::string>& names, std::string_view source) {
+TokenStream normalise(TokenStream in, std::vector<std::string>& names) {
     TokenStream out;
     out.reserve(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
@@ -33,7 +33,7 @@ TokenStream normalise(TokenStream in, std::vector<std::string>& names, std::stri
             continue;
         }
         if (t.is_group()) {
-            t.stream = normalise(std::move(t.stream), names, source);
+            t.stream = normalise(std::move(t.stream), names);
         } else if (t.is_punct()) {
             bool joint = false;
             if (t.ch == '\'') {
@@ -48,7 +48,6 @@ TokenStream normalise(TokenStream in, std::vector<std::string>& names, std::stri
         }
         out.push_back(std::move(t));
     }
-    (void)source;
     return out;
 }
 
@@ -89,7 +88,7 @@ Template::Template(std::string_view source) : source_(source) {
     if (!lexed.ok())
         throw std::logic_error("template does not lex: " + lexed.error().message + " in `" +
                                source_ + "`");
-    tokens_ = normalise(std::move(lexed).value(), names_, source_);
+    tokens_ = normalise(std::move(lexed).value(), names_);
 }
 
 TokenStream Template::expand(Span span, std::initializer_list<Binding> bindings) const {

@@ -38,45 +38,33 @@ bool is_punct_char(char32_t c) {
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char32_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// `char::escape_debug` of each character, as rustc writes the text of a doc comment into a
-// string literal for a procedural macro.
-std::string doc_literal_text(std::string_view doc) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    size_t i = 0;
-    while (i < doc.size()) {
-        size_t start = i;
-        auto c = text::decode_utf8(doc, i);
-        if (!c) {
-            ++i;
-            continue;
-        }
-        switch (*c) {
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\'': out += "\\'"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (*c < 0x20 || *c == 0x7F || (*c >= 0x80 && *c < 0xA0)) {
-                    out += "\\u{";
-                    if (*c >= 0x10) out += kHex[(*c >> 4) & 0xF];
-                    out += kHex[*c & 0xF];
-                    out += '}';
-                } else {
-                    out.append(doc.substr(start, i - start));
-                }
-        }
-    }
-    out += '"';
-    return out;
+// The path-segment keywords and `_`, which `r#` cannot make into identifiers.
+bool cannot_be_raw(std::string_view n) { return n == "crate" || n == "self" || n == "super" || n == "Self" || n == "_"; }
+
+// "`name`" then `rest`, built by appending (GCC 12 warns falsely, -Wrestrict, on a chain of
+// `+` that starts from a string literal).
+std::string backticked(std::string_view name, std::string_view rest) {
+    std::string s;
+    s.reserve(name.size() + rest.size() + 2);
+    s += '`';
+    s += name;
+    s += '`';
+    s += rest;
+    return s;
 }
 
 class Lexer {
 public:
-    Lexer(std::string_view source, SourceMap& map) : src_(source), map_(map) {}
+    // rustc reads a source file with every CRLF turned into LF, before it lexes a thing.
+    Lexer(std::string_view source, SourceMap& map) : src_(source), map_(map) {
+        if (source.find("\r\n") == std::string_view::npos) return;
+        normalized_.reserve(source.size());
+        for (size_t i = 0; i < source.size(); ++i) {
+            if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') continue;
+            normalized_ += source[i];
+        }
+        src_ = normalized_;
+    }
 
     Result<TokenStream> run() {
         if (auto st = decode(); !st.ok()) return std::move(st).error();
@@ -102,6 +90,7 @@ private:
         LineColumn open_at;
     };
 
+    std::string normalized_;
     std::string_view src_;
     SourceMap& map_;
     std::vector<char32_t> chars_;
@@ -161,9 +150,7 @@ private:
                 bool inner = peek(2) == '!';
                 pos_ = end;
                 if (outer || inner) {
-                    size_t text_end = end;
-                    if (text_end > start + 3 && chars_[text_end - 1] == '\r') --text_end;
-                    doc_comment(start, slice(start + 3, text_end), inner);
+                    doc_comment(start, start + 3, end, inner, false);
                     if (!error_.message.empty()) return;
                 }
                 continue;
@@ -192,7 +179,7 @@ private:
                 bool outer = i - start > 4 && chars_[start + 2] == '*' && chars_[start + 3] != '*';
                 bool inner = chars_[start + 2] == '!';
                 if (outer || inner) {
-                    doc_comment(start, slice(start + 3, i - 2), inner);
+                    doc_comment(start, start + 3, i - 2, inner, true);
                     if (!error_.message.empty()) return;
                 }
                 continue;
@@ -201,18 +188,22 @@ private:
         }
     }
 
-    void doc_comment(size_t start, std::string_view doc, bool inner) {
-        if (doc.find('\r') != std::string_view::npos) {
-            fail("bare CR not allowed in doc-comment", start);
-            return;
+    // The doc comment at `start` whose text is chars [from, to).
+    void doc_comment(size_t start, size_t from, size_t to, bool inner, bool block) {
+        for (size_t k = from; k < to; ++k) {
+            if (chars_[k] == '\r') {
+                fail(block ? "bare CR not allowed in block doc-comment" : "bare CR not allowed in doc-comment", k);
+                return;
+            }
         }
+        std::string_view doc = slice(from, to);
         Span s = span_at(start);
         out().push_back(TokenTree::punct('#', Spacing::Alone, s));
         if (inner) out().push_back(TokenTree::punct('!', Spacing::Alone, s));
         TokenStream attr;
         attr.push_back(TokenTree::ident("doc", s));
         attr.push_back(TokenTree::punct('=', Spacing::Alone, s));
-        attr.push_back(TokenTree::literal(doc_literal_text(doc), s));
+        attr.push_back(TokenTree::literal(text::quote_string(doc, text::QuoteStyle::EscapeDebug), s));
         out().push_back(TokenTree::group(Delimiter::Bracket, std::move(attr), s));
     }
 
@@ -371,8 +362,19 @@ private:
         if (mode == text::EscapeMode::Byte) k = 1;
         else (void)text::decode_utf8(value, k);
         if (k != value.size()) return fail("character literal may only contain one codepoint", start);
-        if (chars_[body] == '\t' || chars_[body] == '\n' || chars_[body] == '\r' || (chars_[body] == '\'' && body_end - body == 1)) {
-            return fail("character constant must be escaped", body);
+        if (body_end - body == 1) {
+            const char* shown = nullptr;
+            switch (chars_[body]) {
+                case '\t': shown = "\\t"; break;
+                case '\n': shown = "\\n"; break;
+                case '\r': shown = "\\r"; break;
+                case '\'': shown = "'"; break;
+                default: break;
+            }
+            if (shown) {
+                std::string what = mode == text::EscapeMode::Byte ? "byte" : "character";
+                return fail(what + " constant must be escaped: `" + shown + "`", body);
+            }
         }
         eat_suffix();
         return push_literal(start);
@@ -387,9 +389,7 @@ private:
             size_t name = pos_;
             eat_ident_continue();
             std::string_view n = slice(name, pos_);
-            if (n == "crate" || n == "self" || n == "super" || n == "Self" || n == "_" || n == "static") {
-                return fail("`" + std::string(n) + "` cannot be a raw lifetime", start);
-            }
+            if (cannot_be_raw(n) || n == "static") return fail(backticked(n, " cannot be a raw lifetime"), start);
             return push_lifetime(start, start + 1);
         }
         ++pos_;
@@ -430,9 +430,7 @@ private:
                 size_t name = pos_;
                 eat_ident_continue();
                 std::string_view n = slice(name, pos_);
-                if (n == "crate" || n == "self" || n == "super" || n == "Self" || n == "_") {
-                    return fail("`" + std::string(n) + "` cannot be a raw identifier", start);
-                }
+                if (cannot_be_raw(n)) return fail(backticked(n, " cannot be a raw identifier"), start);
                 out().push_back(TokenTree::ident(std::string(slice(start, pos_)), span_at(start)));
                 return true;
             }

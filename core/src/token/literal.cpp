@@ -180,38 +180,7 @@ std::optional<uint64_t> integer_value(std::string_view text) {
 }
 
 std::string string_literal_text(std::string_view value) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    size_t i = 0;
-    while (i < value.size()) {
-        size_t start = i;
-        auto c = text::decode_utf8(value, i);
-        if (!c) {
-            // Not UTF-8: write the byte as the replacement character, as a Rust string must be valid UTF-8.
-            i = start + 1;
-            out += "\\u{fffd}";
-            continue;
-        }
-        switch (*c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (*c < 0x20 || *c == 0x7F || (*c >= 0x80 && *c < 0xA0)) {
-                    out += "\\u{";
-                    if (*c >= 0x10) out += kHex[(*c >> 4) & 0xF];
-                    out += kHex[*c & 0xF];
-                    out += '}';
-                } else {
-                    out.append(value.substr(start, i - start));
-                }
-        }
-    }
-    out += '"';
-    return out;
+    return text::quote_string(value, text::QuoteStyle::Minimal);
 }
 
 }  // namespace ombrel::token

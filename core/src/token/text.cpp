@@ -1,6 +1,16 @@
 #include "token/text.h"
 
+#include <algorithm>
+
+#include "token/unicode_tables.h"
+
 namespace ombrel::token::text {
+
+bool tables::contains(const Range* table, size_t size, char32_t c) {
+    const Range* end = table + size;
+    const Range* r = std::upper_bound(table, end, c, [](char32_t v, const Range& x) { return v < x.lo; });
+    return r != table && c <= (r - 1)->hi;
+}
 
 std::optional<char32_t> decode_utf8(std::string_view s, size_t& i) {
     if (i >= s.size()) return std::nullopt;
@@ -61,56 +71,14 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
-namespace {
-
-// Blocks outside ASCII whose characters are never part of an identifier.
-bool is_non_ident_block(char32_t c) {
-    struct Range {
-        char32_t lo, hi;
-    };
-    static constexpr Range kRanges[] = {
-        {0x80, 0xA9},     {0xAB, 0xB4},     {0xB6, 0xB6},     {0xB8, 0xB9},   {0xBB, 0xBF},
-        {0xD7, 0xD7},     {0xF7, 0xF7},     {0x2000, 0x203E}, {0x2041, 0x2053}, {0x2055, 0x206F},
-        {0x20A0, 0x20CF}, {0x2100, 0x2101}, {0x2190, 0x2BFF}, {0x2E00, 0x2E7F}, {0x3000, 0x3004},
-        {0x3008, 0x3020}, {0x3030, 0x3030}, {0xD800, 0xDFFF}, {0xE000, 0xF8FF}, {0xFE10, 0xFE2F},
-        {0xFE30, 0xFE32}, {0xFE35, 0xFE4C}, {0xFE50, 0xFE6F}, {0xFEFF, 0xFEFF}, {0xFF01, 0xFF0F},
-        {0xFF1A, 0xFF20}, {0xFF3B, 0xFF3E}, {0xFF40, 0xFF40}, {0xFF5B, 0xFF65}, {0xFFF0, 0xFFFF},
-        {0x1F000, 0x1FAFF}, {0xE0000, 0x10FFFF},
-    };
-    for (const auto& r : kRanges) {
-        if (c >= r.lo && c <= r.hi) return true;
-    }
-    return false;
-}
-
-// Combining marks and digits: may continue but not start an identifier.
-bool is_continue_only(char32_t c) {
-    struct Range {
-        char32_t lo, hi;
-    };
-    static constexpr Range kRanges[] = {
-        {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x0669},
-        {0x06F0, 0x06F9}, {0x0966, 0x096F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x203F, 0x2040},
-        {0x2054, 0x2054}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFE33, 0xFE34},
-        {0xFE4D, 0xFE4F}, {0xFF10, 0xFF19}, {0xFF3F, 0xFF3F}, {0x00B7, 0x00B7},
-    };
-    for (const auto& r : kRanges) {
-        if (c >= r.lo && c <= r.hi) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 bool is_ident_start(char32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    return !is_whitespace(c) && !is_non_ident_block(c) && !is_continue_only(c);
+    return tables::contains(tables::kXidStart, tables::kXidStart_size, c);
 }
 
 bool is_ident_continue(char32_t c) {
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    if (is_continue_only(c)) return true;
-    return !is_whitespace(c) && !is_non_ident_block(c);
+    return tables::contains(tables::kXidContinue, tables::kXidContinue_size, c);
 }
 
 bool is_whitespace(char32_t c) {
@@ -206,16 +174,69 @@ std::optional<EscapeError> unescape(std::string_view body, EscapeMode mode, bool
                 break;
             }
             case '\n':
-            case '\r':
-                if (!allow_line_continuation) return EscapeError{start, "unknown character escape"};
-                --i;
+                if (!allow_line_continuation) return EscapeError{start + 1, "unknown character escape: `\\n`"};
                 while (i < body.size() && (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r')) ++i;
                 break;
-            default:
-                return EscapeError{start, "unknown character escape"};
+            case '\r': return EscapeError{start + 1, "unknown character escape: `\\r`"};
+            case '\t': return EscapeError{start + 1, "unknown character escape: `\\t`"};
+            default: {
+                size_t k = start + 1;
+                if (!decode_utf8(body, k)) return EscapeError{start, "invalid UTF-8 in literal"};
+                return EscapeError{start + 1, "unknown character escape: `" + std::string(body.substr(start + 1, k - start - 1)) + "`"};
+            }
         }
     }
     return std::nullopt;
+}
+
+std::string quote_string(std::string_view value, QuoteStyle style) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    out.reserve(value.size() + 2);
+    size_t i = 0;
+    while (i < value.size()) {
+        size_t start = i;
+        auto c = decode_utf8(value, i);
+        if (!c) {
+            i = start + 1;
+            out += "\\u{fffd}";
+            continue;
+        }
+        switch (*c) {
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            case '\0': out += "\\0"; continue;
+            case '\'':
+                if (style == QuoteStyle::EscapeDebug) {
+                    out += "\\'";
+                    continue;
+                }
+                break;
+            default: break;
+        }
+        bool control = *c < 0x20 || *c == 0x7F || (*c >= 0x80 && *c < 0xA0);
+        bool escape = style == QuoteStyle::EscapeDebug && *c >= 0x80
+                          ? tables::contains(tables::kDebugEscaped, tables::kDebugEscaped_size, *c)
+                          : control;
+        if (!escape) {
+            out.append(value.substr(start, i - start));
+            continue;
+        }
+        out += "\\u{";
+        bool digits = false;
+        for (int shift = 20; shift >= 0; shift -= 4) {
+            unsigned d = (*c >> shift) & 0xF;
+            if (d == 0 && !digits && shift > 0) continue;
+            digits = true;
+            out += kHex[d];
+        }
+        out += '}';
+    }
+    out += '"';
+    return out;
 }
 
 }  // namespace ombrel::token::text

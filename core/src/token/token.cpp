@@ -52,8 +52,24 @@ void TokenTree::set_span(Span s) {
     }
 }
 
-bool text_equal(const TokenTree& a, const TokenTree& b) {
+namespace {
+
+template <bool kSpans>
+bool equal(const TokenTree& a, const TokenTree& b);
+
+template <bool kSpans>
+bool equal(const TokenStream& a, const TokenStream& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!equal<kSpans>(a[i], b[i])) return false;
+    }
+    return true;
+}
+
+template <bool kSpans>
+bool equal(const TokenTree& a, const TokenTree& b) {
     if (a.kind != b.kind) return false;
+    if (kSpans && a.span != b.span) return false;
     switch (a.kind) {
         case TokenKind::Ident:
         case TokenKind::Literal:
@@ -61,18 +77,17 @@ bool text_equal(const TokenTree& a, const TokenTree& b) {
         case TokenKind::Punct:
             return a.ch == b.ch && a.spacing == b.spacing;
         case TokenKind::Group:
-            return a.delimiter == b.delimiter && text_equal(a.stream, b.stream);
+            if (kSpans && (a.open != b.open || a.close != b.close)) return false;
+            return a.delimiter == b.delimiter && equal<kSpans>(a.stream, b.stream);
     }
     return false;
 }
 
-bool text_equal(const TokenStream& a, const TokenStream& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (!text_equal(a[i], b[i])) return false;
-    }
-    return true;
-}
+}  // namespace
+
+bool text_equal(const TokenTree& a, const TokenTree& b) { return equal<false>(a, b); }
+bool text_equal(const TokenStream& a, const TokenStream& b) { return equal<false>(a, b); }
+bool exactly_equal(const TokenTree& a, const TokenTree& b) { return equal<true>(a, b); }
 
 void append(TokenStream& to, const TokenStream& from) { to.insert(to.end(), from.begin(), from.end()); }
 

@@ -68,6 +68,8 @@ struct TokenTree {
 // delimiters are compared, spans are ignored.
 bool text_equal(const TokenTree& a, const TokenTree& b);
 bool text_equal(const TokenStream& a, const TokenStream& b);
+// text_equal, and every span (each token's, each group's and its delimiters') equal too.
+bool exactly_equal(const TokenTree& a, const TokenTree& b);
 
 // Appends every tree of `from` to `to`.
 void append(TokenStream& to, const TokenStream& from);

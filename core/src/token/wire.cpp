@@ -1,6 +1,7 @@
 #include "token/wire.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "token/text.h"
@@ -139,7 +140,8 @@ private:
 
 class Writer {
 public:
-    explicit Writer(const InputGroups* reuse) : reuse_(reuse) {}
+    // The buffer starts with its header.
+    explicit Writer(const InputGroups* reuse) : reuse_(reuse), out_(std::begin(kMagic), std::end(kMagic)) {}
 
     Status stream(const TokenStream& s, size_t depth) {
         if (depth > kMaxNesting) return Error{"answer nests groups too deeply", Span::call_site()};
@@ -172,6 +174,15 @@ public:
                             u32(*k);
                             break;
                         }
+                        if (auto k = reuse_->find_contents(t.stream)) {
+                            out_.push_back(kInputContents);
+                            out_.push_back(static_cast<uint8_t>(t.delimiter));
+                            u32(t.span.id);
+                            u32(t.open.id);
+                            u32(t.close.id);
+                            u32(*k);
+                            break;
+                        }
                     }
                     out_.push_back(kGroup);
                     out_.push_back(static_cast<uint8_t>(t.delimiter));
@@ -187,7 +198,6 @@ public:
     }
 
     std::vector<uint8_t> take() { return std::move(out_); }
-    void magic() { out_.insert(out_.end(), kMagic, kMagic + 4); }
 
 private:
     const InputGroups* reuse_;
@@ -217,7 +227,6 @@ Result<TokenStream> decode(const uint8_t* data, size_t len) {
 Result<std::vector<uint8_t>> encode(const TokenStream& s, const InputGroups* reuse) {
     if (s.size() > UINT32_MAX) return Error{"answer too large", Span::call_site()};
     Writer w(reuse);
-    w.magic();
     if (auto st = w.stream(s, 0); !st.ok()) return std::move(st).error();
     return w.take();
 }
@@ -232,6 +241,9 @@ void InputGroups::index(const TokenStream& s) {
         if (t.kind != TokenKind::Group) continue;
         uint32_t k = count_++;
         by_span_.try_emplace(t.span.id, k, &t);
+        if (!t.stream.empty() && !t.stream.front().span.is_call_site()) {
+            by_first_span_.try_emplace(t.stream.front().span.id, k, &t);
+        }
         index(t.stream);
     }
 }
@@ -244,23 +256,16 @@ std::optional<uint32_t> InputGroups::find(const TokenTree& g) const {
     return it->second.first;
 }
 
-bool exactly_equal(const TokenTree& a, const TokenTree& b) {
-    if (a.kind != b.kind || a.span != b.span) return false;
-    switch (a.kind) {
-        case TokenKind::Ident:
-        case TokenKind::Literal:
-            return a.text == b.text;
-        case TokenKind::Punct:
-            return a.ch == b.ch && a.spacing == b.spacing;
-        case TokenKind::Group:
-            if (a.delimiter != b.delimiter || a.open != b.open || a.close != b.close) return false;
-            if (a.stream.size() != b.stream.size()) return false;
-            for (size_t i = 0; i < a.stream.size(); ++i) {
-                if (!exactly_equal(a.stream[i], b.stream[i])) return false;
-            }
-            return true;
+std::optional<uint32_t> InputGroups::find_contents(const TokenStream& s) const {
+    if (s.empty() || s.front().span.is_call_site()) return std::nullopt;
+    auto it = by_first_span_.find(s.front().span.id);
+    if (it == by_first_span_.end()) return std::nullopt;
+    const TokenStream& in = it->second.second->stream;
+    if (in.size() != s.size()) return std::nullopt;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (!exactly_equal(s[i], in[i])) return std::nullopt;
     }
-    return false;
+    return it->second.first;
 }
 
 }  // namespace ombrel::token::wire

@@ -3,6 +3,9 @@
 // the whole-input parse.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 #include "attr/args.h"
 #include "attr_test_util.h"
 
@@ -111,6 +114,42 @@ TEST(InstrumentArgsParse, Errors) {
         {"foo bar, level = 1, $level = 2", "expected only a single `level` argument"},
     };
     for (const ErrorCase& c : cases) expect_error(c);
+}
+
+// Where an identifier is asked for with keywords rejected (a name or target, the start of a
+// level path, a mode word), each of Rust's 52 keywords and reserved words is refused; other
+// words, reserved in no edition we serve, are identifiers. Where keywords are accepted (skip
+// names, field names) every one of them is a name.
+TEST(InstrumentArgsParse, KeywordsWhereIdentifiersAreAsked) {
+    const char* keywords[] = {
+        "_",       "abstract", "as",     "async",  "await",    "become",  "box",     "break",
+        "const",   "continue", "crate",  "do",     "dyn",      "else",    "enum",    "extern",
+        "false",   "final",    "fn",     "for",    "if",       "impl",    "in",      "let",
+        "loop",    "macro",    "match",  "mod",    "move",     "mut",     "override", "priv",
+        "pub",     "ref",      "return", "Self",   "self",     "static",  "struct",  "super",
+        "trait",   "true",     "try",    "type",   "typeof",   "unsafe",  "unsized", "use",
+        "virtual", "where",    "while",  "yield",
+    };
+    static_assert(std::size(keywords) == 52);
+    for (std::string w : keywords) {
+        // `true` and `false` are literals of another kind there: refused where they stand.
+        std::string found = w == "true" || w == "false"
+                                ? std::string("expected identifier")
+                                : "expected identifier, found keyword `" + w + "`";
+        expect_error({("name = $" + w).c_str(), found.c_str()});
+        expect_error({("target = $" + w).c_str(), found.c_str()});
+        expect_error({("level = $" + w).c_str(), kExpectedLevelValue});
+        expect_error({("err($" + w + ")").c_str(), "expected `,` or `)`"});
+        expect_model({("skip(" + w + ")").c_str(), ("skip " + w).c_str()});
+        expect_model({("fields(" + w + " = 1)").c_str(), ("fields [" + w + " = 1]").c_str()});
+    }
+    for (std::string w : {"union", "gen", "raw", "auto", "default", "safe", "macro_rules",
+                          "r#type", "Debug2"}) {
+        expect_model({("name = " + w).c_str(), ("name ident " + w).c_str()});
+        expect_model({("level = " + w).c_str(), ("level " + w).c_str()});
+        expect_error({("ret($" + w + ")").c_str(),
+                      "unknown event formatting mode, expected either `Debug` or `Display`"});
+    }
 }
 
 TEST(InstrumentArgsParse, UnrecognizedInputs) {

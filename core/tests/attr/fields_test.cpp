@@ -1,6 +1,9 @@
 // Custom fields: parsing, the twelve printed forms and their spans, errors.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "attr/fields.h"
 #include "attr_test_util.h"
 
@@ -23,7 +26,42 @@ std::string printed(const Fields& f) {
     return text(out);
 }
 
-TEST(FieldsWrite, TwelveForms) {
+// Parses `fields(<written>)` and checks the printed text; returns the parse for more checks.
+std::unique_ptr<Parsed> expect_printed(const PrintCase& c) {
+    auto p = parse_args(std::string("fields(") + c.written + ")");
+    EXPECT_TRUE(p->result.ok()) << c.written << ": " << p->result.error().message;
+    if (p->result.ok()) {
+        EXPECT_EQ(printed(*p->result->fields_arg), c.printed) << c.written;
+    }
+    return p;
+}
+
+// The user's identifiers and dots keep their own spans (`fields(` is 7 columns before the
+// written text, in which each of them occurs once); every other token stands at the call site,
+// a group on both delimiters. `=`, `?` and `%` stand alone; each `::` is a joint `:` and an
+// alone `:`.
+void expect_form_spans(const Parsed& p, std::string_view written, const token::TokenStream& out) {
+    for (size_t i = 0; i < out.size(); ++i) {
+        const TokenTree& t = out[i];
+        if (t.is_group()) {
+            EXPECT_TRUE(t.span.is_call_site() && t.open.is_call_site() && t.close.is_call_site())
+                << written;
+            expect_form_spans(p, written, t.stream);
+            continue;
+        }
+        std::string tok = t.is_punct() ? std::string(1, t.ch) : t.text;
+        bool users = tok == "a" || tok == "b" || tok == "x" || tok == "v" || tok == ".";
+        std::string expected =
+            users ? "1:" + std::to_string(written.find(tok) + 8) : std::string("call-site");
+        EXPECT_EQ(pos(p.map, t.span), expected) << written << " token " << tok;
+        if (t.is_punct() && tok != ".") {
+            bool joint = tok == ":" && i + 1 < out.size() && out[i + 1].is_punct(':');
+            EXPECT_EQ(t.spacing, joint ? Spacing::Joint : Spacing::Alone) << written << " " << i;
+        }
+    }
+}
+
+TEST(FieldsWrite, TwelveFormsAndTheirSpans) {
     const PrintCase cases[] = {
         {"a.b", "a . b = :: ombrel :: field :: Empty"},
         {"?a.b", "? a . b"},
@@ -43,9 +81,11 @@ TEST(FieldsWrite, TwelveForms) {
         {"%{x} = v", "{x} = % v"},
     };
     for (const PrintCase& c : cases) {
-        auto p = parse_args(std::string("fields(") + c.written + ")");
-        ASSERT_TRUE(p->result.ok()) << c.written << ": " << p->result.error().message;
-        EXPECT_EQ(printed(*p->result->fields_arg), c.printed) << c.written;
+        auto p = expect_printed(c);
+        if (!p->result.ok()) continue;
+        token::TokenStream out;
+        p->result->fields_arg->write_tokens(out);
+        expect_form_spans(*p, c.written, out);
     }
 }
 
@@ -67,11 +107,7 @@ TEST(FieldsParse, Lists) {
         {"{ self.a.len() } = 2", "{self . a . len ()} = 2"},
         {"a = %b.c, {1 + 2}", "a = % b . c , {1 + 2} = :: ombrel :: field :: Empty"},
     };
-    for (const PrintCase& c : cases) {
-        auto p = parse_args(std::string("fields(") + c.written + ")");
-        ASSERT_TRUE(p->result.ok()) << c.written << ": " << p->result.error().message;
-        EXPECT_EQ(printed(*p->result->fields_arg), c.printed) << c.written;
-    }
+    for (const PrintCase& c : cases) expect_printed(c);
 }
 
 TEST(FieldsParse, Model) {

@@ -1,6 +1,8 @@
 // The contextual keywords: the keyword test, display texts, parse and its errors.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "attr/kw.h"
 #include "attr_test_util.h"
 
@@ -11,13 +13,21 @@ using token::Delimiter;
 using token::Span;
 using token::TokenTree;
 
+// Lexed text and a top-level parse stream over it.
+struct Lexed {
+    token::SourceMap map;
+    token::TokenStream toks;
+    syntax::ParseContext ctx;
+    std::optional<syntax::ParseStream> s;
+    explicit Lexed(std::string_view src) : toks(lex_or_fail(src, map)) {
+        s.emplace(toks, Span::call_site(), ctx);
+    }
+};
+
 template <typename K>
 bool peek_on(std::string_view src) {
-    token::SourceMap map;
-    token::TokenStream toks = lex_or_fail(src, map);
-    syntax::ParseContext ctx;
-    syntax::ParseStream s(toks, Span::call_site(), ctx);
-    return K::peek(s);
+    Lexed l(src);
+    return K::peek(*l.s);
 }
 
 TEST(Keywords, DisplayTexts) {
@@ -66,27 +76,22 @@ TEST(Keywords, PeekLooksThroughInvisibleGroups) {
 }
 
 TEST(Keywords, ParseConsumesOneIdentifier) {
-    token::SourceMap map;
-    token::TokenStream toks = lex_or_fail("level = 3", map);
-    syntax::ParseContext ctx;
-    syntax::ParseStream s(toks, Span::call_site(), ctx);
-    Result<kw::level> k = kw::level::parse(s);
+    Lexed l("level = 3");
+    Result<kw::level> k = kw::level::parse(*l.s);
     ASSERT_TRUE(k.ok());
-    EXPECT_EQ(pos(map, k->keyword_span), "1:1");
-    ASSERT_NE(s.peek(), nullptr);
-    EXPECT_TRUE(s.peek()->is_punct('='));
+    EXPECT_EQ(pos(l.map, k->keyword_span), "1:1");
+    ASSERT_NE(l.s->peek(), nullptr);
+    EXPECT_TRUE(l.s->peek()->is_punct('='));
 }
 
 TEST(Keywords, ParseErrors) {
-    token::SourceMap map;
-    token::TokenStream toks = lex_or_fail("(a) ()", map);
-    syntax::ParseContext ctx;
-    syntax::ParseStream s(toks, Span::call_site(), ctx);
+    Lexed l("(a) ()");
+    syntax::ParseStream& s = *l.s;
 
     Result<kw::level> at_group = kw::level::parse(s);
     ASSERT_FALSE(at_group.ok());
     EXPECT_EQ(at_group.error().message, "expected `level`");
-    EXPECT_EQ(pos(map, at_group.error().span), "1:1");
+    EXPECT_EQ(pos(l.map, at_group.error().span), "1:1");
     ASSERT_NE(s.peek(), nullptr);  // nothing consumed
     EXPECT_TRUE(s.peek()->is_group(Delimiter::Parenthesis));
 
@@ -96,11 +101,10 @@ TEST(Keywords, ParseErrors) {
     Result<kw::level> at_end = kw::level::parse(inner.value());
     ASSERT_FALSE(at_end.ok());
     EXPECT_EQ(at_end.error().message, "unexpected end of input, expected `level`");
-    EXPECT_EQ(pos(map, at_end.error().span), "1:6");
+    EXPECT_EQ(pos(l.map, at_end.error().span), "1:6");
 
-    token::TokenStream none;
-    syntax::ParseStream top(none, Span::call_site(), ctx);
-    Result<kw::ret> at_top_end = kw::ret::parse(top);
+    Lexed none("");
+    Result<kw::ret> at_top_end = kw::ret::parse(*none.s);
     ASSERT_FALSE(at_top_end.ok());
     EXPECT_EQ(at_top_end.error().message, "unexpected end of input, expected `ret`");
     EXPECT_TRUE(at_top_end.error().span.is_call_site());

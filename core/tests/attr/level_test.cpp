@@ -36,6 +36,7 @@ TEST(LevelParse, Values) {
         {"level = my_mod::DEBUG", "level my_mod :: DEBUG"},
         {"level = a::b::<T>::C", "level a :: b ::< T >:: C"},
         {"level = a::self", "level a :: self"},
+        {"level = a::super::crate::Self::try", "level a :: super :: crate :: Self :: try"},
         // Only the value is consumed; what follows is the argument loop's.
         {"level = \"debug\" extra", "level :: ombrel :: Level :: DEBUG; unrecognized 1"},
         {"level = a::b c", "level a :: b; unrecognized 1"},
@@ -70,6 +71,12 @@ TEST(LevelParse, Errors) {
         {"level = $(3)", kExpectedLevelValue},
         {"level = $- x", kExpectedLevelValue},
         {"level =", kExpectedLevelValueAtEnd},
+        // A `::` asks for the segment behind it.
+        {"level = a::", "unexpected end of input, expected identifier"},
+        {"level = a::$*", "expected identifier"},
+        {"level = a::b::$, name = \"x\"", "expected identifier"},
+        {"level = a::$fn", "expected identifier, found keyword `fn`"},
+        {"err(level = a::$)", "unexpected end of input, expected identifier"},
         {"err(level = $)", kExpectedLevelValueAtEnd},
         // The `=`.
         {"level$(x)", "expected `=`"},

@@ -80,6 +80,9 @@ TEST(AsyncInfoFromFn, RecognisesTheThreeShapesAndNothingElse) {
         {"fn f() { async { }; }", Expect::Block, "async { };"},
         {"fn f() { let a = 1; async { a }; let b = 2; fn g() {} m!(); }", Expect::Block, "async { a };"},
         {"fn f() { #[allow(unused)] async { } }", Expect::Block, "#[allow(unused)] async { }"},
+        // A stray `;` is passed over like the other statements that are not expressions.
+        {"fn f() { async { };; }", Expect::Block, "async { };"},
+        {"fn f() { ; Box::pin(async { }); ; }", Expect::BoxedBlock, "Box::pin(async { });"},
         // Boxed async blocks: a suffix test on the callee's text.
         {"fn f() { Box::pin(async move { }) }", Expect::BoxedBlock, "Box::pin(async move { })"},
         {"fn f() { Box::pin(async move { }, extra) }", Expect::BoxedBlock, "Box::pin(async move { }, extra)"},
@@ -98,6 +101,10 @@ TEST(AsyncInfoFromFn, RecognisesTheThreeShapesAndNothingElse) {
          "async fn inner(_self: &Arc<Self>) {}", "Arc<Self>"},
         {"fn m(&self) { async fn inner(x: u32, mut _self: &Foo) {} Box::pin(inner(1, self)) }", Expect::Inner,
          "async fn inner(x: u32, mut _self: &Foo) {}", "Foo"},
+        {"fn m(&self) { async fn inner<'a>(_self: &'a mut Self) {} Box::pin(inner(self)) }", Expect::Inner,
+         "async fn inner<'a>(_self: &'a mut Self) {}", "Self"},
+        {"fn m(&self) { async fn inner(_self: &<T as Tr>::Out) {} Box::pin(inner(self)) }", Expect::Inner,
+         "async fn inner(_self: &<T as Tr>::Out) {}", "<T as Tr>::Out"},
         {"fn m(&self) { async fn inner(_self: &&Foo) {} Box::pin(inner(self)) }", Expect::Inner,
          "async fn inner(_self: &&Foo) {}"},
         {"fn m(&self) { async fn inner(_self: (Foo, Bar)) {} Box::pin(inner(self)) }", Expect::Inner,
@@ -213,6 +220,8 @@ TEST(AsyncInfoGenAsync, RebuildsAReturnedAsyncBlock) {
         {"#[inline] #[must_use] pub(crate) fn f() -> X { #![allow(unused)] let a = 1; async move {} }",
          "#[inline] #[must_use] pub(crate) fn f() -> X { #![allow(unused)] let a = 1; " +
              instrumented_block("f", "", "{}") + " }"},
+        // A stray `;` after it stays where it was.
+        {"fn f() { async {};; }", "fn f() { " + instrumented_block("f", "", "{}") + ";; }"},
         // Only the first of two equal statements is rewritten.
         {"fn f() { async {}; async {}; }", "fn f() { " + instrumented_block("f", "", "{}") + "; async {}; }"},
     };

@@ -4,6 +4,7 @@
 
 #include "expand/expand.h"
 #include "expand_test_util.h"
+#include "syntax/views.h"
 
 namespace ombrel::expand {
 namespace {
@@ -79,7 +80,8 @@ TEST(Instrument, AsyncShapes) {
     for (const Case& c : cases) {
         auto e = instrument(c.args, "async fn f() {}");
         EXPECT_EQ(e->str(), text("async fn f() { {} let __ombrel_attr_span = " + span +
-                                 "; let __ombrel_instrument_future = " + c.future +
+                                 "; #[allow(clippy::async_yields_async)] let __ombrel_instrument_future = " +
+                                 c.future +
                                  "; if !__ombrel_attr_span.is_disabled() { "
                                  "::ombrel::Instrument::instrument(__ombrel_instrument_future, __ombrel_attr_span).await "
                                  "} else { __ombrel_instrument_future.await } }"))
@@ -119,6 +121,12 @@ TEST(Instrument, EventOptionsAndLevels) {
                                  "::ombrel::Instrument::instrument(__ombrel_instrument_future, __ombrel_attr_span).await }")),
               std::string::npos)
         << a->str();
+}
+
+size_t count_of(const std::string& s, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = s.find(needle); at != std::string::npos; at = s.find(needle, at + 1)) ++n;
+    return n;
 }
 
 // The text of the first trees of `out`, as many as `source` lexes into.
@@ -172,13 +180,15 @@ TEST(FakeReturn, TypesAndSpans) {
         {"-> !", "_"},  // `let x: ! = ...` would need the unstable never type
     };
     for (const Case& c : cases) {
-        auto e = instrument("", std::string("fn f() ") + c.ret + " { loop {} }");
-        EXPECT_NE(e->str().find(text(std::string("__ombrel_attr_fake_return: ") + c.local_type + " = loop")),
-                  std::string::npos)
-            << c.ret << "\n"
-            << e->str();
-        std::string head = std::string("fn f() ") + c.ret;
-        EXPECT_EQ(head_of(e->out, head), text(head));  // the signature keeps its impl-trait types
+        for (std::string head : {"fn f() ", "async fn f() "}) {
+            head += c.ret;
+            auto e = instrument("", head + " { loop {} }");
+            EXPECT_NE(e->str().find(text(std::string("__ombrel_attr_fake_return: ") + c.local_type + " = loop")),
+                      std::string::npos)
+                << head << "\n"
+                << e->str();
+            EXPECT_EQ(head_of(e->out, head), text(head));  // the signature keeps its impl-trait types
+        }
     }
     // With a return type the template tokens stand at its first token; `_` at the impl-trait's.
     auto r = instrument("", "fn f() -> Box<impl Fn()> { loop {} }");
@@ -195,6 +205,13 @@ TEST(FakeReturn, TypesAndSpans) {
     EXPECT_EQ(u->pos(find(u->out, "loop")->span), "2:4");
     const token::TokenTree* allow = find(u->out, "unreachable_code");
     EXPECT_EQ(u->pos(allow->span), "2:4");
+    const token::TokenTree* then = find(u->out, "false", 1) + 1;  // `if false`, after the prologue
+    ASSERT_TRUE(then->is_group(token::Delimiter::Brace));
+    EXPECT_EQ(u->pos(then->open), "2:4");
+    EXPECT_EQ(u->pos(then->close), "2:4");
+    const token::TokenTree* unit = fake_kw + 2;  // `: ()`
+    ASSERT_TRUE(unit->is_group(token::Delimiter::Parenthesis));
+    EXPECT_EQ(u->pos(unit->open), "call-site");
 }
 
 TEST(Instrument, BodySpansKeepTheUserBlock) {
@@ -205,6 +222,46 @@ TEST(Instrument, BodySpansKeepTheUserBlock) {
     const token::TokenTree* match = find(e->out, "match");
     ASSERT_TRUE(match);
     EXPECT_EQ(e->pos(match->span), "call-site");  // the wrapped body's block span
+}
+
+// gen_block given a block with a span of its own (an `async` block that a function returns):
+// the shapes' own tokens stand at that span, the prologue and the asynchronous result at the
+// call site.
+TEST(GenBlock, ShapesStandAtTheBlockSpan) {
+    token::SourceMap map;
+    syntax::Node item = syntax::parse_item_fn_whole(token::lex("fn f() {}", map).value()).value();
+    const syntax::Node& params = *syntax::sig_view(*syntax::fn_view(item).sig).params;
+    token::TokenStream block = token::lex("\n  { x }", map).value();
+    Span block_span = block.front().span;
+    auto run = [&](bool is_async, BlockSource source) {
+        attr::InstrumentArgs args = attr::parse_instrument_args(token::lex_at_call_site("err").value()).value();
+        return gen_block(block, block_span, params, is_async, std::move(args), "f", nullptr, source);
+    };
+    auto pos = [&](const token::TokenStream& out, std::string_view t, int n) {
+        const token::TokenTree* tt = find(out, t, n);
+        if (!tt) return std::string("<none>");
+        return tt->span.is_call_site() ? std::string("call-site") : std::to_string(map.position(tt->span).line);
+    };
+    token::TokenStream sync = run(false, BlockSource::FnBody);
+    EXPECT_EQ(pos(sync, "let", 0), "call-site");  // PROLOGUE
+    EXPECT_EQ(pos(sync, "if", 0), "call-site");
+    EXPECT_EQ(pos(sync, "match", 0), "2");
+    EXPECT_EQ(pos(sync, "move", 0), "2");
+    EXPECT_EQ(pos(sync, "Err", 0), "2");
+    EXPECT_EQ(pos(sync, "error", 0), "call-site");  // the event's own template
+    EXPECT_EQ(pos(sync, "x", 0), "2");              // the user's block keeps its tokens
+
+    token::TokenStream fut = run(true, BlockSource::AsyncBlock);
+    EXPECT_EQ(pos(fut, "let", 0), "call-site");
+    EXPECT_EQ(pos(fut, "async", 0), "2");  // FUTURE
+    EXPECT_EQ(pos(fut, "match", 0), "2");
+    EXPECT_EQ(pos(fut, "Ok", 0), "2");
+    EXPECT_EQ(pos(fut, "is_disabled", 0), "call-site");
+    // Only the body of an `async fn` gets the allow for the async block it becomes.
+    EXPECT_EQ(token::to_string(fut).find("async_yields_async"), std::string::npos);
+    std::string fn_body = token::to_string(run(true, BlockSource::FnBody));
+    EXPECT_NE(fn_body.find(text("#[allow(clippy::async_yields_async)] let __ombrel_instrument_future")),
+              std::string::npos);
 }
 
 TEST(Entry, ErrorsAndFallbacks) {
@@ -220,6 +277,11 @@ TEST(Entry, ErrorsAndFallbacks) {
         {"", "const fn f() {}",
          "compile_error!(\"the `#[instrument]` attribute may not be used with `const fn`s\");", "call-site"},
         {"", "fn f();", "compile_error!(\"expected curly braces\");", "2:7"},
+        {"", "fn f()", "compile_error!(\"unexpected end of input, expected curly braces\");", "call-site"},
+        {"", "fn f() {} fn g() {}", "compile_error!(\"unexpected token\");", "2:11"},
+        // No warning items either: the model is dropped unused.
+        {"what", "const fn f() {}",
+         "compile_error!(\"the `#[instrument]` attribute may not be used with `const fn`s\");", "call-site"},
         {"", "struct S;", nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -241,19 +303,28 @@ TEST(Entry, ErrorsAndFallbacks) {
 }
 
 TEST(Entry, RawIdentifierName) {
-    auto e = instrument("", "fn r#match() {}");
-    EXPECT_NE(e->str().find("\"r#match\""), std::string::npos);
+    for (const char* item : {"fn r#match() {}", "fn r#match() #![a] {}"}) {
+        auto e = instrument("", item);
+        EXPECT_NE(e->str().find("\"r#match\""), std::string::npos) << item;
+    }
 }
 
-size_t count(const std::string& s, const std::string& needle) {
-    size_t n = 0;
-    for (size_t at = s.find(needle); at != std::string::npos; at = s.find(needle, at + 1)) ++n;
-    return n;
+TEST(Entry, SpeculativePathKeepsTheHeadAndSeesNoReturnedFuture) {
+    // Outer attributes in their order, before the visibility; the body as tokens.
+    auto e = instrument("", "#[b] #[a] pub fn f() #![c] { let }");
+    EXPECT_EQ(head_of(e->out, "#[b] #[a] pub fn f()"), text("#[b] #[a] pub fn f()"));
+    // An `async fn` whose body does not parse keeps its asynchronous shape; its trailing
+    // `async` block is not taken for a returned future.
+    auto a = instrument("", "async fn f() { let x = ; async {} }");
+    std::string s = a->str();
+    EXPECT_NE(s.find(text("let __ombrel_instrument_future = async move")), std::string::npos) << s;
+    EXPECT_NE(s.find(text("{ let x = ; async {} }")), std::string::npos) << s;
+    EXPECT_EQ(count_of(s, text("::ombrel::span!")), 1u) << s;
 }
 
 TEST(Entry, UnrecognisedArgumentWarnsOnceOnEitherPath) {
-    size_t precise = count(instrument("what", "fn f() {}")->str(), "OMBREL_INSTRUMENT_WARNING");
-    size_t speculative = count(instrument("what", "fn f() #![a] {}")->str(), "OMBREL_INSTRUMENT_WARNING");
+    size_t precise = count_of(instrument("what", "fn f() {}")->str(), "OMBREL_INSTRUMENT_WARNING");
+    size_t speculative = count_of(instrument("what", "fn f() #![a] {}")->str(), "OMBREL_INSTRUMENT_WARNING");
     EXPECT_GT(precise, 0u);
     EXPECT_EQ(speculative, precise);
 }

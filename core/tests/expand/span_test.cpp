@@ -94,13 +94,27 @@ TEST(GenSpan, SkippingANonExistentParameter) {
     EXPECT_EQ(s.find("::ombrel :: span"), std::string::npos);
     const std::string err = text("__ombrel_attr_span = compile_error!(\"attempting to skip non-existent parameter\");");
     EXPECT_NE(s.find(err), std::string::npos) << s;
+    // Every token of the error, its group and literal included, stands at the name.
     const token::TokenTree* ce = find(e->out, "compile_error");
     ASSERT_TRUE(ce);
     EXPECT_EQ(e->pos(ce->span), "1:9");
+    EXPECT_EQ(e->pos((ce + 1)->span), "1:9");  // `!`
+    const token::TokenTree* group = ce + 2;
+    ASSERT_TRUE(group->is_group(token::Delimiter::Parenthesis));
+    EXPECT_EQ(e->pos(group->open), "1:9");
+    EXPECT_EQ(e->pos(group->close), "1:9");
+    ASSERT_EQ(group->stream.size(), 1u);
+    EXPECT_EQ(e->pos(group->stream[0].span), "1:9");
     EXPECT_EQ(s.rfind(text("fn f(a: u8) -> u8"), 0), 0u);  // the function is still emitted whole
     // `_` binds nothing, and a receiver's `_self` is an ordinary name without a receiver type.
     auto w = instrument("skip(x)", "fn f(_: u8) {}");
     EXPECT_NE(w->str().find("attempting to skip"), std::string::npos);
+    // Two names that match nothing: one error, for one of them.
+    auto two = instrument("skip(p, q)", "fn f(a: u8) {}");
+    const token::TokenTree* first = find(two->out, "compile_error", 0);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(find(two->out, "compile_error", 1));
+    EXPECT_TRUE(two->pos(first->span) == "1:6" || two->pos(first->span) == "1:9") << two->pos(first->span);
 }
 
 // gen_span called directly, with a receiver type (an async fn declared inside a method).

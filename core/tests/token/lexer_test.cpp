@@ -26,6 +26,9 @@ TEST(Lexer, TokenTrees) {
         {"fn main() {}", "fn main ( ) { }"},
         // identifiers: raw, non-ASCII, underscore, keywords
         {"r#fn r#match _ _x Größe 变量 self", "r#fn r#match _ _x Größe 变量 self"},
+        // XID_Start / XID_Continue exactly: letter numbers and modifier letters start, combining
+        // marks and U+00B7 continue
+        {"ℕ Ⅻ ʰx x̅ a·b _٣", "ℕ Ⅻ ʰx x̅ a·b _٣"},
         // punctuation: every character alone, joint when the next token is punctuation
         {"a::b -> c => d", "a :j : b -j > c =j > d"},
         {"x+=1; y<<=2", "x +j = lit:1 ; y <j <j = lit:2"},
@@ -82,6 +85,12 @@ TEST(Lexer, DocComments) {
         {"/*! in\tner */", R"(# ! [ doc = lit:" in\tner " ])"},
         {"///\n", R"(# [ doc = lit:"" ])"},
         {"///a\\b\r\n", R"(# [ doc = lit:"a\\b" ])"},
+        // the literal is `char::escape_debug` of each character: non-printable and
+        // grapheme-extending characters as \u{..}, the rest as they are
+        {"/// \u00a0 e\u0301 \u2764\ufe0f \U0001F9D1\u200d\U0001F52C \u00ad \u202e \U000E0001 é 😀 变",
+         R"(# [ doc = lit:" \u{a0} e\u{301} ❤\u{fe0f} 🧑\u{200d}🔬 \u{ad} \u{202e} \u{e0001} é 😀 变" ])"},
+        // CRLF is LF before anything is lexed
+        {"/** a\r\n b */", R"(# [ doc = lit:" a\n b " ])"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dump(c.source), c.tokens) << c.source;
@@ -114,7 +123,14 @@ TEST(Lexer, Errors) {
         {"'\\n", "unterminated character literal", 1, 1},
         {"''", "empty character literal", 1, 1},
         {"'ab'", "character literal may only contain one codepoint", 1, 1},
-        {"\"\\q\"", "unknown character escape", 1, 2},
+        {"\"\\q\"", "unknown character escape: `q`", 1, 3},
+        {"\"a\\\rb\"", "unknown character escape: `\\r`", 1, 4},
+        {"'\t'", "character constant must be escaped: `\\t`", 1, 2},
+        {"b'''", "byte constant must be escaped: `'`", 1, 3},
+        {"/// a\rb", "bare CR not allowed in doc-comment", 1, 6},
+        {"x /** a\rb */", "bare CR not allowed in block doc-comment", 1, 8},
+        {"a ≠ b", "unknown start of token: ≠", 1, 3},
+        {"a \u02c2 b", "unknown start of token: \u02c2", 1, 3},
         {"\"\\x80\"", "out of range hex escape", 1, 2},
         {"b\"\\u{41}\"", "unicode escape in byte string", 1, 3},
         {"c\"\\0\"", "null characters in C string literals are not supported", 1, 3},
@@ -128,6 +144,7 @@ TEST(Lexer, Errors) {
         {"0b1.0", "binary float literal is not supported", 1, 1},
         {"r#self", "`self` cannot be a raw identifier", 1, 1},
         {"'1a", "lifetimes cannot start with a number", 1, 1},
+        {"x r#\"\r\"#", "bare CR not allowed in raw string", 1, 6},
         {"foo\"x\"", "prefix `foo` is unknown", 1, 1},
     };
     for (const auto& c : cases) {
@@ -173,6 +190,17 @@ TEST(Lexer, Spans) {
     EXPECT_EQ(pos(s[3].open), "1:13");
     EXPECT_EQ(pos(s[3].stream[0].span), "2:5");
     EXPECT_EQ(pos(s[3].close), "3:1");
+    // Both tokens of a lifetime carry the span of the whole lifetime.
+    auto l = lex("&'a 'r#b", map);
+    ASSERT_TRUE(l.ok());
+    EXPECT_EQ(pos((*l)[1].span), "1:2");
+    EXPECT_EQ(pos((*l)[2].span), "1:2");
+    EXPECT_EQ(pos((*l)[4].span), "1:5");
+    // CRLF counts as one line end; a CRLF literal reaches the token as LF.
+    auto crlf = lex("a\r\n\"x\r\ny\"", map);
+    ASSERT_TRUE(crlf.ok());
+    EXPECT_EQ(pos((*crlf)[1].span), "2:1");
+    EXPECT_EQ((*crlf)[1].text, "\"x\ny\"");
     // Columns count characters, not bytes.
     auto u = lex("é x", map);
     ASSERT_TRUE(u.ok());

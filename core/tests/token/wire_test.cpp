@@ -136,5 +136,32 @@ TEST(Wire, UnchangedInputGroupsAreReferenced) {
     EXPECT_TRUE(groups.find(item[2]).has_value());
 }
 
+TEST(Wire, UnchangedContentsInANewGroupAreReferenced) {
+    TokenStream item = lexed("fn f(a: u8) { let x = (a, [1]); x }");
+    wire::InputGroups groups({}, item);
+
+    // The body's statements in a new block: the block is spelled out around a reference to
+    // the contents of input group 1.
+    TokenStream out{TokenTree::group(Delimiter::Brace, item[3].stream, Span{77})};
+    auto bytes = wire::encode(out, &groups);
+    ASSERT_TRUE(bytes.ok());
+    std::vector<uint8_t> expect{
+        'O', 'M', 'B', '1', 1, 0, 0, 0, wire::kInputContents, 1, 77, 0, 0, 0, 77, 0, 0, 0, 77, 0, 0, 0, 1, 0, 0, 0};
+    EXPECT_EQ(*bytes, expect);
+
+    // Contents that differ in one span, one token or their length are spelled out.
+    TokenStream respanned = item[3].stream;
+    respanned.back().span = Span{999};
+    TokenStream shorter = item[3].stream;
+    shorter.pop_back();
+    TokenStream retexted = item[3].stream;
+    retexted.back().text = "y";
+    for (const TokenStream& s : {respanned, shorter, retexted}) {
+        EXPECT_FALSE(groups.find_contents(s).has_value());
+    }
+    EXPECT_FALSE(groups.find_contents({}).has_value());
+    EXPECT_EQ(groups.find_contents(item[2].stream), std::optional<uint32_t>(0));
+}
+
 }  // namespace
 }  // namespace ombrel::token
