@@ -95,6 +95,13 @@ private:
         if (t.empty() || !token::text::is_valid_utf8(t)) broken("answer text empty or not UTF-8");
         return t;
     }
+    // A reference to a group of the request, by its pre-order index.
+    void input_group() {
+        uint32_t k = u32();
+        if (k >= req_.groups)
+            broken("answer names an input group the request lacks",
+                   std::to_string(k) + " of " + std::to_string(req_.groups));
+    }
     void stream(size_t depth) {
         if (depth > token::wire::kMaxNesting) broken("answer nests too deeply");
         uint32_t count = u32();
@@ -120,13 +127,16 @@ private:
                     span();
                     stream(depth + 1);
                     break;
-                case token::wire::kInputGroup: {
-                    uint32_t k = u32();
-                    if (k >= req_.groups)
-                        broken("answer names an input group the request lacks",
-                               std::to_string(k) + " of " + std::to_string(req_.groups));
+                case token::wire::kInputGroup:
+                    input_group();
                     break;
-                }
+                case token::wire::kInputContents:
+                    if (u8() > 3) broken("answer delimiter invalid");
+                    span();
+                    span();
+                    span();
+                    input_group();
+                    break;
                 default:
                     broken("answer tag invalid", std::to_string(tag));
             }
