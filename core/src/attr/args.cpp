@@ -71,15 +71,10 @@ template struct ExprArg<kw::follows_from>;
 
 // -- IdentSet, Skips --------------------------------------------------------------------------
 
-bool IdentSet::contains(std::string_view text) const {
-    for (const TokenTree& t : idents_) {
-        if (t.text == text) return true;
-    }
-    return false;
-}
+bool IdentSet::contains(std::string_view text) const { return texts_.find(text) != texts_.end(); }
 
 bool IdentSet::insert(TokenTree ident) {
-    if (contains(ident.text)) return false;
+    if (!texts_.insert(ident.text).second) return false;
     idents_.push_back(std::move(ident));
     return true;
 }

@@ -1,8 +1,11 @@
 // The argument model of `#[instrument(...)]` and its argument-list grammar.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "attr/event.h"
@@ -47,7 +50,8 @@ struct ExprArg {
 };
 
 // A set of identifiers compared by text. Each identifier keeps its span; iteration is in
-// insertion order (the order the names were written).
+// insertion order (the order the names were written). Lookups go through a hash set of the
+// texts, so building a set of n names is linear.
 class IdentSet {
 public:
     bool contains(std::string_view text) const;
@@ -59,7 +63,14 @@ public:
     auto end() const { return idents_.end(); }
 
 private:
-    std::vector<token::TokenTree> idents_;
+    // Hashes std::string and std::string_view alike, so lookups by view need no copy.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    std::vector<token::TokenTree> idents_;                              // in insertion order
+    std::unordered_set<std::string, TextHash, std::equal_to<>> texts_;  // the texts of idents_
 };
 
 // `skip(a, b, ...)`.

@@ -1,5 +1,8 @@
 // The span expression: `::ombrel::span!(...)` with the recorded parameters and the custom
 // fields, or the error for a `skip` of a name that no parameter binds.
+#include <string>
+#include <unordered_set>
+
 #include "expand/expand.h"
 #include "expand/params.h"
 #include "expand/visitors.h"
@@ -9,15 +12,16 @@ namespace ombrel::expand {
 
 namespace {
 
-// A custom field written `a`, `a.a` or `a.b.a` stands in for the parameter `a`.
-bool field_takes_place(const attr::Fields& fields, const std::string& shown) {
+// The parameters that custom fields stand in for: a field written `a`, `a.a` or `a.b.a`
+// stands in for the parameter `a`.
+std::unordered_set<std::string> fields_taking_place(const attr::Fields& fields) {
+    std::unordered_set<std::string> out;
     for (const attr::Fields::Element& el : fields.field_list) {
         const attr::FieldName& name = el.field.field_name;
         if (!name.is_dotted() || name.idents.empty()) continue;
-        if (name.idents.front().text == name.idents.back().text && name.idents.front().text == shown)
-            return true;
+        if (name.idents.front().text == name.idents.back().text) out.insert(name.idents.front().text);
     }
-    return false;
+    return out;
 }
 
 }  // namespace
@@ -26,19 +30,25 @@ TokenStream gen_span(const Node& params, const Node* receiver_type, attr::Instru
                      attr::Level level, TokenStream name) {
     std::vector<ParamEntry> entries = param_entries(params, receiver_type != nullptr);
 
-    for (const TokenTree& skip : args.skip_arg) {
-        bool found = false;
-        for (const ParamEntry& e : entries) found = found || e.shown_name.text == skip.text;
-        if (!found) return Error{"attempting to skip non-existent parameter", skip.span}.to_compile_error();
+    if (!args.skip_arg.empty()) {
+        std::unordered_set<std::string> shown_names;
+        for (const ParamEntry& e : entries) shown_names.insert(e.shown_name.text);
+        for (const TokenTree& skip : args.skip_arg) {
+            if (!shown_names.contains(skip.text))
+                return Error{"attempting to skip non-existent parameter", skip.span}.to_compile_error();
+        }
     }
 
     TokenStream target = args.target();
+
+    std::unordered_set<std::string> taken_by_fields;
+    if (args.fields_arg) taken_by_fields = fields_taking_place(*args.fields_arg);
 
     TokenStream recorded;
     for (const ParamEntry& e : entries) {
         if (args.skip_all_arg) break;
         if (args.skip_arg.contains(e.shown_name.text)) continue;
-        if (args.fields_arg && field_takes_place(*args.fields_arg, e.shown_name.text)) continue;
+        if (taken_by_fields.contains(e.shown_name.text)) continue;
         TokenStream shown{e.shown_name}, bound{e.bound_name};
         if (e.record_type == RecordType::ByValue)
             OMBREL_TEMPLATE("#shown = #bound,").expand_into(recorded, Span::call_site(), {{"shown", shown}, {"bound", bound}});
@@ -51,7 +61,10 @@ TokenStream gen_span(const Node& params, const Node* receiver_type, attr::Instru
     if (args.fields_arg) {
         IdentAndTypesRenamer renamer;
         if (receiver_type) renamer.type_renames.emplace_back("Self", *receiver_type);
-        for (const ParamEntry& e : entries) renamer.ident_renames.emplace_back(e.shown_name, e.bound_name);
+        std::vector<IdentAndTypesRenamer::IdentRename> renames;
+        renames.reserve(entries.size());
+        for (const ParamEntry& e : entries) renames.emplace_back(e.shown_name, e.bound_name);
+        renamer.set_ident_renames(std::move(renames));
         for (attr::Fields::Element& el : args.fields_arg->field_list)
             if (el.field.value_expr) renamer.visit(*el.field.value_expr);
         args.fields_arg->write_tokens(custom);
