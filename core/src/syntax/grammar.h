@@ -15,7 +15,6 @@
 
 namespace ombrel::syntax::detail {
 
-using Nodes = std::vector<Node>;
 
 // Moves the next token into `out` as a Token node.
 // The token is copied straight into the new child: no temporary Node or TokenTree.

@@ -2,8 +2,102 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdlib>
+#include <new>
 
 namespace ombrel::syntax {
+
+namespace detail {
+
+namespace {
+
+// Size classes 64, 128, ... 8192 bytes; larger blocks bypass the cache.
+constexpr size_t kMinShift = 6;
+constexpr size_t kClasses = 8;
+// At most this many bytes are kept per thread and class.
+constexpr size_t kMaxCachedBytes = size_t{1} << 22;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct Pool {
+    FreeBlock* heads[kClasses] = {};
+    size_t cached[kClasses] = {};
+    ~Pool();
+};
+
+// Set while this thread's pool may be used; trivially destructible, so it stays readable
+// while other thread-local objects are destroyed.
+thread_local bool pool_alive = false;
+thread_local Pool pool;
+
+Pool::~Pool() {
+    pool_alive = false;
+    for (FreeBlock*& head : heads) {
+        while (head) {
+            FreeBlock* b = head;
+            head = b->next;
+            std::free(b);
+        }
+    }
+}
+
+// The class of a block of `bytes`, or kClasses when it is too large.
+inline size_t class_of(size_t bytes) {
+    if (bytes <= (size_t{1} << kMinShift)) return 0;
+    size_t c = static_cast<size_t>(std::bit_width(bytes - 1)) - kMinShift;
+    return c < kClasses ? c : kClasses;
+}
+
+Pool* live_pool() {
+    static thread_local bool started = false;
+    if (!started) {
+        started = true;
+        pool_alive = true;
+        (void)pool.heads[0];  // constructs the pool, registering its destructor
+    }
+    return pool_alive ? &pool : nullptr;
+}
+
+}  // namespace
+
+void* pool_allocate(size_t bytes) {
+    size_t c = class_of(bytes);
+    if (c < kClasses) {
+        if (Pool* p = live_pool()) {
+            if (FreeBlock* b = p->heads[c]) {
+                p->heads[c] = b->next;
+                p->cached[c] -= size_t{1} << (c + kMinShift);
+                return b;
+            }
+        }
+        bytes = size_t{1} << (c + kMinShift);
+    }
+    void* m = std::malloc(bytes);
+    if (!m) throw std::bad_alloc();
+    return m;
+}
+
+void pool_deallocate(void* m, size_t bytes) noexcept {
+    if (!m) return;
+    size_t c = class_of(bytes);
+    if (c < kClasses) {
+        size_t size = size_t{1} << (c + kMinShift);
+        Pool* p = live_pool();
+        if (p && p->cached[c] + size <= kMaxCachedBytes) {
+            auto* b = static_cast<FreeBlock*>(m);
+            b->next = p->heads[c];
+            p->heads[c] = b;
+            p->cached[c] += size;
+            return;
+        }
+    }
+    std::free(m);
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -45,7 +139,7 @@ Node Node::token(TokenTree t) {
     return n;
 }
 
-Node Node::group(const TokenTree& g, std::vector<Node> children) {
+Node Node::group(const TokenTree& g, Nodes children) {
     Node n;
     n.kind = NodeKind::Group;
     n.tok.kind = token::TokenKind::Group;
@@ -57,7 +151,7 @@ Node Node::group(const TokenTree& g, std::vector<Node> children) {
     return n;
 }
 
-Node Node::make(NodeKind kind, std::vector<Node> children) {
+Node Node::make(NodeKind kind, Nodes children) {
     Node n;
     n.kind = kind;
     n.children = std::move(children);
@@ -106,7 +200,7 @@ size_t printed_size(const Node& node) {
     return n;
 }
 
-size_t printed_size(const std::vector<Node>& nodes) {
+size_t printed_size(const Nodes& nodes) {
     size_t n = 0;
     for (const Node& c : nodes) n += printed_size(c);
     return n;
@@ -154,7 +248,7 @@ TokenStream print(const Node& node) {
     return out;
 }
 
-void print(const std::vector<Node>& nodes, TokenStream& out) {
+void print(const Nodes& nodes, TokenStream& out) {
     make_room(out, printed_size(nodes));
     for (const Node& n : nodes) print_into(n, out);
 }

@@ -3,6 +3,7 @@
 // and spacing. Nodes are plain values: copying a node copies the whole subtree.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -23,18 +24,43 @@ enum class NodeKind : uint16_t {
 
 std::string_view kind_name(NodeKind kind);
 
+namespace detail {
+// A per-thread cache of freed blocks by power-of-two size class, so that building and
+// dropping many small child lists costs a list push and pop instead of malloc and free.
+// Each block is allocated on its own, so a block may be freed on any thread; a thread's
+// cache is released when the thread ends (after that, blocks go straight back to free).
+void* pool_allocate(size_t bytes);
+void pool_deallocate(void* p, size_t bytes) noexcept;
+}  // namespace detail
+
+template <typename T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() noexcept = default;
+    template <typename U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return static_cast<T*>(detail::pool_allocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { detail::pool_deallocate(p, n * sizeof(T)); }
+    template <typename U>
+    friend bool operator==(const PoolAllocator&, const PoolAllocator<U>&) noexcept { return true; }
+};
+
+struct Node;
+// A node's children, in source order.
+using Nodes = std::vector<Node, PoolAllocator<Node>>;
+
 struct Node {
     NodeKind kind = NodeKind::Token;
     // Token: the token itself (a group here is kept verbatim, contents included).
     // Group: the group's delimiter and spans; tok.stream stays empty.
     // Other kinds: unused.
     TokenTree tok;
-    std::vector<Node> children;
+    Nodes children;
 
     static Node token(TokenTree t);
     // A Group node with `g`'s delimiter and spans (g's stream is ignored) and the given children.
-    static Node group(const TokenTree& g, std::vector<Node> children);
-    static Node make(NodeKind kind, std::vector<Node> children);
+    static Node group(const TokenTree& g, Nodes children);
+    static Node make(NodeKind kind, Nodes children);
 
     bool is(NodeKind k) const { return kind == k; }
     bool is_token() const { return kind == NodeKind::Token; }
@@ -59,7 +85,7 @@ struct Node {
 // Appends the node's tokens to `out`, each with its own span and spacing.
 void print(const Node& node, TokenStream& out);
 TokenStream print(const Node& node);
-void print(const std::vector<Node>& nodes, TokenStream& out);
+void print(const Nodes& nodes, TokenStream& out);
 
 // Structural equality: kinds and token texts (and punctuation spacing, delimiters) compared
 // node by node, spans ignored.

@@ -761,7 +761,7 @@ bool is_block_like_expr(const Node& e) {
     }
 }
 
-Result<StmtLikeExpr> parse_stmt_like_expr(ParseStream& s, std::vector<Node> attrs) {
+Result<StmtLikeExpr> parse_stmt_like_expr(ParseStream& s, Nodes attrs) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
     if (peek_attr(s)) {

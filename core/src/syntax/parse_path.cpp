@@ -74,7 +74,7 @@ Result<Node> parse_attribute(ParseStream& s, bool inner) {
 
 }  // namespace detail
 
-Result<std::vector<Node>> parse_outer_attributes(ParseStream& s) {
+Result<Nodes> parse_outer_attributes(ParseStream& s) {
     Nodes out;
     while (s.peek_punct('#') && peek_group_at(s, 1, Delimiter::Bracket)) {
         OMBREL_TRY(Node a, parse_attribute(s, false));
@@ -83,7 +83,7 @@ Result<std::vector<Node>> parse_outer_attributes(ParseStream& s) {
     return out;
 }
 
-Result<std::vector<Node>> parse_inner_attributes(ParseStream& s) {
+Result<Nodes> parse_inner_attributes(ParseStream& s) {
     Nodes out;
     while (s.peek_punct('#') && peek_punct_at(s, 1, '!') && peek_group_at(s, 2, Delimiter::Bracket)) {
         OMBREL_TRY(Node a, parse_attribute(s, true));
@@ -339,8 +339,8 @@ Result<Nodes> parse_any_path(ParseStream& s, bool expr_style) {
 
 Result<Node> parse_path_in_type(ParseStream& s) { return parse_path_styled(s, false, false); }
 
-Result<std::vector<Node>> parse_expr_path(ParseStream& s) { return parse_any_path(s, true); }
-Result<std::vector<Node>> parse_type_path(ParseStream& s) { return parse_any_path(s, false); }
+Result<Nodes> parse_expr_path(ParseStream& s) { return parse_any_path(s, true); }
+Result<Nodes> parse_type_path(ParseStream& s) { return parse_any_path(s, false); }
 
 Result<Node> parse_macro_rest(ParseStream& s, Node path) {
     Nodes ch;

@@ -141,7 +141,7 @@ Result<Node> parse_block(ParseStream& s) {
     return Node::make(NodeKind::Block, nodes_of(Node::group(*g, std::move(inside))));
 }
 
-Result<std::vector<Node>> parse_stmts(ParseStream& s) {
+Result<Nodes> parse_stmts(ParseStream& s) {
     Nodes out;
     while (!s.is_empty()) {
         OMBREL_TRY(Node st, parse_stmt(s));

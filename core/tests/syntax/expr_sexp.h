@@ -14,7 +14,7 @@ namespace ombrel::syntax::testing {
 
 inline std::string sexp(const Node& n);
 
-inline std::string sexp_list(const std::vector<Node>& nodes) {
+inline std::string sexp_list(const Nodes& nodes) {
     std::string out;
     for (const Node& c : nodes) {
         if (!out.empty()) out += ' ';

@@ -96,8 +96,8 @@ TEST(ItemGrammar, Errors) {
 TEST(AttrGrammar, AttributesAndVisibility) {
     auto whole_attrs = [](const TokenStream& t) -> Result<Node> {
         return parse_whole<Node>(t, [](ParseStream& s) -> Result<Node> {
-            OMBREL_TRY(std::vector<Node> inner, parse_inner_attributes(s));
-            OMBREL_TRY(std::vector<Node> outer, parse_outer_attributes(s));
+            OMBREL_TRY(Nodes inner, parse_inner_attributes(s));
+            OMBREL_TRY(Nodes outer, parse_outer_attributes(s));
             for (Node& n : outer) inner.push_back(std::move(n));
             return Node::make(NodeKind::Group, std::move(inner));
         });
