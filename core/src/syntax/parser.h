@@ -87,12 +87,24 @@ private:
 
 // A Node holding one Token: `Node::token(t)`. Whole-input helpers for tests and tools:
 // parse `tokens` as one item fn / expression / type / pattern, nothing left over.
-Result<Node> parse_item_fn_whole(const TokenStream& tokens);
-Result<Node> parse_expr_whole(const TokenStream& tokens);
-Result<Node> parse_type_whole(const TokenStream& tokens);
-Result<Node> parse_pat_whole(const TokenStream& tokens);
+// A tree refers to the tokens it was parsed from, so they must outlive it: a temporary
+// stream is refused when the program is compiled.
+class WholeInput {
+public:
+    WholeInput(const TokenStream& tokens) : tokens_(&tokens) {}
+    WholeInput(TokenStream&&) = delete;
+    operator const TokenStream&() const { return *tokens_; }
+
+private:
+    const TokenStream* tokens_;
+};
+Result<Node> parse_item_fn_whole(WholeInput tokens);
+Result<Node> parse_expr_whole(WholeInput tokens);
+Result<Node> parse_type_whole(WholeInput tokens);
+Result<Node> parse_pat_whole(WholeInput tokens);
 // Whether `tokens` read as one complete function item (attributes, visibility, signature and
 // a block whose statements all parse), nothing left over: the precise reading.
 bool reads_precisely(const TokenStream& tokens);
+
 
 }  // namespace ombrel::syntax
