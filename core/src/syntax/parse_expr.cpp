@@ -65,9 +65,9 @@ const BinOp* peek_binop(const ParseStream& s) {
     constexpr std::string_view kFirstChars = "<>.|&=!+-*/%^";
     if (!t->is_punct() || kFirstChars.find(t->ch) == std::string_view::npos) return nullptr;
     for (std::string_view n : kNotOps)
-        if (s.peek_puncts(n)) return nullptr;
+        if (n[0] == t->ch && s.peek_puncts(n)) return nullptr;
     for (const BinOp& op : kBinOps)
-        if (s.peek_puncts(op.text)) return &op;
+        if (op.text[0] == t->ch && s.peek_puncts(op.text)) return &op;
     return nullptr;
 }
 
