@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kMinShift = 6;
 constexpr size_t kClasses = 8;
 // At most this many bytes are kept per thread and class.
-constexpr size_t kMaxCachedBytes = size_t{1} << 22;
+constexpr size_t kMaxCachedBytes = size_t{1} << 20;
 
 struct FreeBlock {
     FreeBlock* next;
