@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)syntax::parse_whole<expand::MaybeItemFn>(tokens, [](syntax::ParseStream& s) { return expand::MaybeItemFn::parse(s); });
 
     // A file: inner attributes, then items to the end.
-    (void)syntax::parse_whole<std::vector<syntax::Node>>(tokens, [](syntax::ParseStream& s) -> Result<std::vector<syntax::Node>> {
-        OMBREL_TRY(std::vector<syntax::Node> out, syntax::parse_inner_attributes(s));
+    (void)syntax::parse_whole<syntax::Nodes>(tokens, [](syntax::ParseStream& s) -> Result<syntax::Nodes> {
+        OMBREL_TRY(syntax::Nodes out, syntax::parse_inner_attributes(s));
         while (!s.is_empty()) {
             OMBREL_TRY(syntax::Node item, syntax::parse_item(s));
             out.push_back(std::move(item));

@@ -61,6 +61,7 @@ Result<ExprArg<K>> ExprArg<K>::parse(syntax::ParseStream& s) {
     OMBREL_TRY(Unit start, parse_keyword_and_eq<K>(s));
     (void)start;
     OMBREL_TRY(syntax::Node value, syntax::parse_expr(s));
+    value.own_tokens();  // the arguments outlive the tokens they were read from
     return ExprArg<K>{std::move(value)};
 }
 

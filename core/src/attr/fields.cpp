@@ -56,6 +56,7 @@ Result<Field> Field::parse(syntax::ParseStream& s) {
     if (t != nullptr && t->is_group(token::Delimiter::Brace)) {
         OMBREL_TRY(syntax::ParseStream inner, s.braces());
         OMBREL_TRY(syntax::Node expr, syntax::parse_expr(inner));
+        expr.own_tokens();  // the arguments outlive the tokens they were read from
         field.field_name.kind = FieldName::Kind::Braced;
         field.field_name.expr = std::move(expr);
         // Tokens left inside the braces are recorded when `inner` goes away.
@@ -74,6 +75,7 @@ Result<Field> Field::parse(syntax::ParseStream& s) {
         s.next();
         if (std::optional<FieldKind> k = parse_sigil(s)) field.field_kind = *k;
         OMBREL_TRY(syntax::Node value, syntax::parse_expr(s));
+        value.own_tokens();  // the arguments outlive the tokens they were read from
         field.value_expr = std::move(value);
     }
     return field;

@@ -92,6 +92,7 @@ Result<Level> Level::parse(syntax::ParseStream& s) {
     const token::TokenTree* t = s.peek();
     if (look.test(t != nullptr && t->is_ident() && !syntax::is_keyword(t->text), "identifier")) {
         OMBREL_TRY(syntax::Node path, syntax::parse_path_in_type(s));
+        path.own_tokens();  // the arguments outlive the tokens they were read from
         // The path reader stops in front of a `::` that no segment follows (`a::`, `a::*`);
         // for a level that separator still asks for its segment.
         if (next_is_path_sep(s)) {

@@ -39,7 +39,7 @@ std::string fn_name(const Node& item_fn) {
     syntax::FnView fv = syntax::fn_view(item_fn);
     if (fv.sig == nullptr) return {};
     const Node* ident = syntax::sig_view(*fv.sig).ident;
-    return ident != nullptr ? ident->tok.text : std::string{};
+    return ident != nullptr ? ident->tok().text : std::string{};
 }
 
 bool ends_with(std::string_view text, std::string_view suffix) {
@@ -183,7 +183,7 @@ TokenStream AsyncInfo::gen_async(attr::InstrumentArgs args, std::string_view fun
             if (block != nullptr && params != nullptr) {
                 if (!args.unrecognized_inputs.empty()) warnings = args.warnings();
                 const Node& braces = syntax::block_group(*block);
-                TokenStream body = gen_block(syntax::print(*block), braces.tok.span, *params,
+                TokenStream body = gen_block(syntax::print(*block), braces.tok().span, *params,
                                              /*is_async=*/true, std::move(args), function_name,
                                              nullptr);
 
@@ -206,7 +206,7 @@ TokenStream AsyncInfo::gen_async(attr::InstrumentArgs args, std::string_view fun
                     entry = std::move(future);
                 }
                 // A statement written with `;` keeps it, so it means what the user wrote.
-                if (syntax::stmt_has_semi(target)) entry.push_back(target.children.back().tok);
+                if (syntax::stmt_has_semi(target)) entry.push_back(target.children.back().tok());
                 printed[index] = std::move(entry);
             }
         }

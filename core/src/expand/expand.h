@@ -15,6 +15,7 @@
 namespace ombrel::expand {
 
 using syntax::Node;
+using syntax::Nodes;
 using token::Span;
 using token::TokenStream;
 using token::TokenTree;
@@ -23,8 +24,8 @@ struct View;
 
 // A function item whose body is held as tokens.
 struct MaybeItemFn {
-    std::vector<Node> outer_attributes;  // `#[...]`, in source order
-    std::vector<Node> inner_attributes;  // `#![...]`, in source order
+    Nodes outer_attributes;  // `#[...]`, in source order
+    Nodes inner_attributes;  // `#![...]`, in source order
     Node visibility;                     // a Visibility node (no children when private)
     Node signature;                      // a Signature node
     TokenTree body_braces;               // the body's brace group: delimiter and spans (stream unused)
@@ -41,8 +42,8 @@ struct MaybeItemFn {
 
 // Read-only references into one MaybeItemFn, in field order.
 struct View {
-    const std::vector<Node>* outer_attributes;
-    const std::vector<Node>* inner_attributes;
+    const Nodes* outer_attributes;
+    const Nodes* inner_attributes;
     const Node* visibility;
     const Node* signature;
     const TokenTree* body_braces;

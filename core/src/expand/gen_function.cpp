@@ -54,7 +54,7 @@ TokenStream gen_function(MaybeItemFnView item, attr::InstrumentArgs args, std::s
         }
     } else {
         ty.push_back(TokenTree::group(Delimiter::Parenthesis, {}, Span::call_site()));
-        at = sig.ident ? sig.ident->tok.span : Span::call_site();
+        at = sig.ident ? sig.ident->tok().span : Span::call_site();
     }
 
     TokenStream wrapped_inner = fake_return(ty, at);

@@ -39,7 +39,7 @@ MaybeItemFn MaybeItemFn::from(Node item_fn) {
             case NodeKind::Block:
                 for (Node& g : c.children) {
                     if (!g.is_group(token::Delimiter::Brace)) continue;
-                    f.body_braces = TokenTree::group(token::Delimiter::Brace, {}, g.tok.span, g.tok.open, g.tok.close);
+                    f.body_braces = TokenTree::group(token::Delimiter::Brace, {}, g.tok().span, g.tok().open, g.tok().close);
                     for (Node& stmt : g.children) {
                         if (stmt.is(NodeKind::Attribute))
                             f.inner_attributes.push_back(std::move(stmt));

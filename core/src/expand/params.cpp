@@ -30,7 +30,7 @@ namespace {
 void collect(const Node& pat, RecordType rt, std::vector<std::pair<token::TokenTree, RecordType>>& out) {
     switch (pat.kind) {
         case NodeKind::PatIdent:
-            if (const Node* name = syntax::pat_ident_name(pat)) out.emplace_back(name->tok, rt);
+            if (const Node* name = syntax::pat_ident_name(pat)) out.emplace_back(name->tok(), rt);
             break;
         case NodeKind::PatRef:
             for (const Node* inner : syntax::pat_elements(pat)) collect(*inner, rt, out);

@@ -51,9 +51,9 @@ void IdentAndTypesRenamer::set_ident_renames(std::vector<IdentRename> renames) {
 }
 
 void IdentAndTypesRenamer::on_ident(Node& ident) {
-    auto it = first_rename_.find(ident.tok.text);
+    auto it = first_rename_.find(ident.tok().text);
     if (it == first_rename_.end()) return;
-    ident.tok = ident_renames_[chain_end_[it->second]].second;
+    ident.set_tok(ident_renames_[chain_end_[it->second]].second);
 }
 
 }  // namespace ombrel::expand

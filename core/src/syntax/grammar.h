@@ -15,17 +15,14 @@
 
 namespace ombrel::syntax::detail {
 
-using Nodes = std::vector<Node>;
 
-// Moves the next token into `out` as a Token node.
-// The token is copied straight into the new child: no temporary Node or TokenTree.
+// Moves the next token into `out` as a Token node referring to the input token.
 inline void take(ParseStream& s, Nodes& out) {
     const TokenTree* t = s.next();
     // A node's children list usually starts with a token and holds a few more: one
     // allocation instead of growing 1, 2, 4.
     if (out.capacity() == 0) out.reserve(4);
-    Node& n = out.emplace_back();
-    n.tok = *t;
+    out.emplace_back(t);
 }
 
 // parse_ident, with the identifier copied straight into a new child of `out`.
@@ -97,6 +94,10 @@ inline bool is_path_keyword(std::string_view w) {
 
 // `..`, `..=` or `...` next.
 inline bool peek_dot2(const ParseStream& s) { return s.peek_puncts(".."); }
+
+// parse_ident / parse_any_ident, giving the input token itself.
+Result<const TokenTree*> parse_ident_ref(ParseStream& s);
+Result<const TokenTree*> parse_any_ident_ref(ParseStream& s);
 
 Result<Node> parse_path_styled(ParseStream& s, bool expr_style, bool paren_args);
 Result<Node> parse_type_impl(ParseStream& s, bool allow_plus);

@@ -2,8 +2,104 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdlib>
+#include <new>
 
 namespace ombrel::syntax {
+
+namespace detail {
+
+namespace {
+
+// Size classes 64, 128, ... 8192 bytes; larger blocks bypass the cache.
+constexpr size_t kMinShift = 6;
+constexpr size_t kClasses = 8;
+// At most this many bytes are kept per thread and class.
+constexpr size_t kMaxCachedBytes = size_t{1} << 20;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Trivially constructible and destructible, so reaching it costs no initialisation check.
+struct Pool {
+    FreeBlock* heads[kClasses];
+    size_t cached[kClasses];
+    enum : uint8_t { NotStarted, Live, Gone } state;
+};
+thread_local Pool pool;
+
+// Hands the cached blocks back to malloc when the thread ends; blocks freed after that go
+// straight to free.
+struct PoolRelease {
+    ~PoolRelease() {
+        pool.state = Pool::Gone;
+        for (size_t c = 0; c < kClasses; ++c) {
+            while (FreeBlock* b = pool.heads[c]) {
+                pool.heads[c] = b->next;
+                std::free(b);
+            }
+            pool.cached[c] = 0;
+        }
+    }
+};
+
+// The class of a block of `bytes`, or kClasses when it is too large.
+inline size_t class_of(size_t bytes) {
+    if (bytes <= (size_t{1} << kMinShift)) return 0;
+    size_t c = static_cast<size_t>(std::bit_width(bytes - 1)) - kMinShift;
+    return c < kClasses ? c : kClasses;
+}
+
+[[gnu::noinline]] Pool* start_pool() {
+    if (pool.state == Pool::NotStarted) {
+        static thread_local PoolRelease release;  // registers the release at thread exit
+        (void)release;
+        pool.state = Pool::Live;
+    }
+    return pool.state == Pool::Live ? &pool : nullptr;
+}
+
+inline Pool* live_pool() { return pool.state == Pool::Live ? &pool : start_pool(); }
+
+}  // namespace
+
+void* pool_allocate(size_t bytes) {
+    size_t c = class_of(bytes);
+    if (c < kClasses) {
+        if (Pool* p = live_pool()) {
+            if (FreeBlock* b = p->heads[c]) {
+                p->heads[c] = b->next;
+                p->cached[c] -= size_t{1} << (c + kMinShift);
+                return b;
+            }
+        }
+        bytes = size_t{1} << (c + kMinShift);
+    }
+    void* m = std::malloc(bytes);
+    if (!m) throw std::bad_alloc();
+    return m;
+}
+
+void pool_deallocate(void* m, size_t bytes) noexcept {
+    if (!m) return;
+    size_t c = class_of(bytes);
+    if (c < kClasses) {
+        size_t size = size_t{1} << (c + kMinShift);
+        Pool* p = live_pool();
+        if (p && p->cached[c] + size <= kMaxCachedBytes) {
+            auto* b = static_cast<FreeBlock*>(m);
+            b->next = p->heads[c];
+            p->heads[c] = b;
+            p->cached[c] += size;
+            return;
+        }
+    }
+    std::free(m);
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -18,9 +114,9 @@ void dump_into(const Node& n, int indent, std::string& out) {
     out += kind_name(n.kind);
     if (n.kind == NodeKind::Token) {
         out += ' ';
-        out += token::to_string(n.tok);
+        out += token::to_string(n.tok());
     } else if (n.kind == NodeKind::Group) {
-        switch (n.tok.delimiter) {
+        switch (n.tok().delimiter) {
             case Delimiter::Parenthesis: out += " ()"; break;
             case Delimiter::Brace: out += " {}"; break;
             case Delimiter::Bracket: out += " []"; break;
@@ -38,26 +134,60 @@ std::string_view kind_name(NodeKind kind) {
     return i < kKindNames.size() ? kKindNames[i] : std::string_view("?");
 }
 
+Node::Node(const Node& other) : kind(other.kind), tok_(other.tok_), children(other.children) {
+    if (other.owned_) {
+        owned_ = std::make_unique<TokenTree>(*other.owned_);
+        tok_ = owned_.get();
+    }
+}
+
+Node& Node::operator=(const Node& other) {
+    if (this != &other) {
+        Node copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+const TokenTree& Node::empty_token() {
+    static const TokenTree empty;
+    return empty;
+}
+
+void Node::set_tok(TokenTree t) {
+    owned_ = std::make_unique<TokenTree>(std::move(t));
+    tok_ = owned_.get();
+}
+
+void Node::own_tokens() {
+    if (tok_ && !owned_) {
+        if (kind == NodeKind::Group) {
+            // Only the delimiter and the spans are the node's: its contents are the children.
+            const TokenTree& g = *tok_;
+            set_tok(TokenTree::group(g.delimiter, {}, g.span, g.open, g.close));
+        } else {
+            set_tok(*tok_);
+        }
+    }
+    for (Node& c : children) c.own_tokens();
+}
+
 Node Node::token(TokenTree t) {
     Node n;
     n.kind = NodeKind::Token;
-    n.tok = std::move(t);
+    n.set_tok(std::move(t));
     return n;
 }
 
-Node Node::group(const TokenTree& g, std::vector<Node> children) {
+Node Node::group(const TokenTree& g, Nodes children) {
     Node n;
     n.kind = NodeKind::Group;
-    n.tok.kind = token::TokenKind::Group;
-    n.tok.delimiter = g.delimiter;
-    n.tok.span = g.span;
-    n.tok.open = g.open;
-    n.tok.close = g.close;
+    n.tok_ = &g;
     n.children = std::move(children);
     return n;
 }
 
-Node Node::make(NodeKind kind, std::vector<Node> children) {
+Node Node::make(NodeKind kind, Nodes children) {
     Node n;
     n.kind = kind;
     n.children = std::move(children);
@@ -65,14 +195,14 @@ Node Node::make(NodeKind kind, std::vector<Node> children) {
 }
 
 const TokenTree* Node::first_token() const {
-    if (kind == NodeKind::Token || kind == NodeKind::Group) return &tok;
+    if (kind == NodeKind::Token || kind == NodeKind::Group) return &tok();
     for (const Node& c : children)
         if (const TokenTree* t = c.first_token()) return t;
     return nullptr;
 }
 
 Span Node::span() const {
-    if (kind == NodeKind::Group) return tok.open;
+    if (kind == NodeKind::Group) return tok().open;
     const TokenTree* t = first_token();
     if (!t) return Span::call_site();
     return t->kind == token::TokenKind::Group ? t->open : t->span;
@@ -106,7 +236,7 @@ size_t printed_size(const Node& node) {
     return n;
 }
 
-size_t printed_size(const std::vector<Node>& nodes) {
+size_t printed_size(const Nodes& nodes) {
     size_t n = 0;
     for (const Node& c : nodes) n += printed_size(c);
     return n;
@@ -116,15 +246,16 @@ size_t printed_size(const std::vector<Node>& nodes) {
 void print_into(const Node& node, TokenStream& out) {
     switch (node.kind) {
         case NodeKind::Token:
-            out.push_back(node.tok);
+            out.push_back(node.tok());
             return;
         case NodeKind::Group: {
+            const TokenTree& from = node.tok();
             TokenTree& g = out.emplace_back();
             g.kind = token::TokenKind::Group;
-            g.delimiter = node.tok.delimiter;
-            g.span = node.tok.span;
-            g.open = node.tok.open;
-            g.close = node.tok.close;
+            g.delimiter = from.delimiter;
+            g.span = from.span;
+            g.open = from.open;
+            g.close = from.close;
             // `g` stays in place: nothing more is added to `out` while its contents are printed.
             g.stream.reserve(printed_size(node.children));
             for (const Node& c : node.children) print_into(c, g.stream);
@@ -154,15 +285,15 @@ TokenStream print(const Node& node) {
     return out;
 }
 
-void print(const std::vector<Node>& nodes, TokenStream& out) {
+void print(const Nodes& nodes, TokenStream& out) {
     make_room(out, printed_size(nodes));
     for (const Node& n : nodes) print_into(n, out);
 }
 
 bool structurally_equal(const Node& a, const Node& b) {
     if (a.kind != b.kind) return false;
-    if (a.kind == NodeKind::Token) return token::text_equal(a.tok, b.tok);
-    if (a.kind == NodeKind::Group && a.tok.delimiter != b.tok.delimiter) return false;
+    if (a.kind == NodeKind::Token) return token::text_equal(a.tok(), b.tok());
+    if (a.kind == NodeKind::Group && a.tok().delimiter != b.tok().delimiter) return false;
     if (a.children.size() != b.children.size()) return false;
     for (size_t i = 0; i < a.children.size(); ++i)
         if (!structurally_equal(a.children[i], b.children[i])) return false;

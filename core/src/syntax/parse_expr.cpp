@@ -65,13 +65,13 @@ const BinOp* peek_binop(const ParseStream& s) {
     constexpr std::string_view kFirstChars = "<>.|&=!+-*/%^";
     if (!t->is_punct() || kFirstChars.find(t->ch) == std::string_view::npos) return nullptr;
     for (std::string_view n : kNotOps)
-        if (s.peek_puncts(n)) return nullptr;
+        if (n[0] == t->ch && s.peek_puncts(n)) return nullptr;
     for (const BinOp& op : kBinOps)
-        if (s.peek_puncts(op.text)) return &op;
+        if (op.text[0] == t->ch && s.peek_puncts(op.text)) return &op;
     return nullptr;
 }
 
-Node take_node(ParseStream& s) { return Node::token(*s.next()); }
+Node take_node(ParseStream& s) { return Node(s.next()); }
 
 void attach_attrs(Node& n, Nodes attrs) {
     if (attrs.empty()) return;
@@ -198,8 +198,8 @@ Result<Node> parse_struct_expr(ParseStream& s, Nodes path) {
             OMBREL_TRY(Node value, parse_expr(in));
             fv.push_back(std::move(value));
         } else {
-            OMBREL_TRY(TokenTree id, parse_ident(in));
-            fv.push_back(Node::token(std::move(id)));
+            OMBREL_TRY(const TokenTree* id, parse_ident_ref(in));
+            fv.push_back(Node(id));
         }
         inside.push_back(Node::make(NodeKind::FieldValue, std::move(fv)));
         if (in.is_empty()) break;
@@ -431,7 +431,9 @@ Result<Node> parse_primary(ParseStream& s, Restrictions r) {
         case token::TokenKind::Ident:
             break;
     }
-    const std::string& w = t->text;
+    std::string_view w = t->text;
+    // Every word tested below is a keyword: a plain identifier starts a path.
+    if (!is_keyword(w)) return parse_path_start(s, r);
     if (w == "true" || w == "false") {
         take(s, ch);
         return Node::make(NodeKind::ExprLit, std::move(ch));
@@ -546,11 +548,11 @@ Result<Node> parse_dot(ParseStream& s, Node e, Node dot) {
         Node kw = take_node(s);
         return Node::make(NodeKind::ExprAwait, nodes_of(std::move(e), std::move(dot), std::move(kw)));
     }
-    OMBREL_TRY(TokenTree name, parse_any_ident(s));
+    OMBREL_TRY(const TokenTree* name, parse_any_ident_ref(s));
     Nodes ch;
     ch.push_back(std::move(e));
     ch.push_back(std::move(dot));
-    ch.push_back(Node::token(std::move(name)));
+    ch.push_back(Node(name));
     bool turbofish = peek_path_sep(s) && peek_punct_at(s, 2, '<');
     if (turbofish) {
         OMBREL_TRY(Node tf, parse_turbofish(s));
@@ -761,7 +763,7 @@ bool is_block_like_expr(const Node& e) {
     }
 }
 
-Result<StmtLikeExpr> parse_stmt_like_expr(ParseStream& s, std::vector<Node> attrs) {
+Result<StmtLikeExpr> parse_stmt_like_expr(ParseStream& s, Nodes attrs) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
     if (peek_attr(s)) {
@@ -774,7 +776,7 @@ Result<StmtLikeExpr> parse_stmt_like_expr(ParseStream& s, std::vector<Node> attr
         if (t->is_group(Delimiter::Brace) || peek_lifetime(s)) {
             block_start = true;
         } else if (t->is_ident()) {
-            const std::string& w = t->text;
+            std::string_view w = t->text;
             block_start = w == "if" || w == "match" || w == "loop" || w == "while" ||
                           (w == "for" && !peek_punct_at(s, 1, '<')) ||
                           ((w == "unsafe" || w == "const") && peek_group_at(s, 1, Delimiter::Brace));
@@ -791,7 +793,7 @@ Result<StmtLikeExpr> parse_stmt_like_expr(ParseStream& s, std::vector<Node> attr
     OMBREL_TRY(Node lhs, parse_unary(s, Restrictions{}, std::move(attrs)));
     // A macro invocation in braces ends there too (a match arm's `m! { .. }` needs no `,`).
     const Node* mac = lhs.child(NodeKind::Macro);
-    if (lhs.is(NodeKind::ExprMacro) && mac && mac->children.back().tok.is_group(Delimiter::Brace))
+    if (lhs.is(NodeKind::ExprMacro) && mac && mac->children.back().tok().is_group(Delimiter::Brace))
         return StmtLikeExpr{std::move(lhs), true};
     OMBREL_TRY(Node full, parse_binary_rest(s, std::move(lhs), Prec::Min, Restrictions{}));
     return StmtLikeExpr{std::move(full), false};

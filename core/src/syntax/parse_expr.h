@@ -10,8 +10,8 @@ namespace ombrel::syntax {
 
 // A vector of the given nodes, each moved in (a braced list would copy whole subtrees).
 template <typename... Ts>
-std::vector<Node> nodes_of(Ts&&... parts) {
-    std::vector<Node> v;
+Nodes nodes_of(Ts&&... parts) {
+    Nodes v;
     v.reserve(sizeof...(parts));
     (v.push_back(std::forward<Ts>(parts)), ...);
     return v;
@@ -25,7 +25,7 @@ struct StmtLikeExpr {
     Node expr;
     bool complete = false;
 };
-Result<StmtLikeExpr> parse_stmt_like_expr(ParseStream& s, std::vector<Node> attrs);
+Result<StmtLikeExpr> parse_stmt_like_expr(ParseStream& s, Nodes attrs);
 
 // Continues an expression whose first operand `lhs` is already parsed: postfix operators
 // (`.field`, calls, `?`...), then binary operators.

@@ -166,8 +166,8 @@ Status parse_named_fields(ParseStream& s, Nodes& ch) {
         OMBREL_TRY(Node vis, parse_visibility(in));
         f.push_back(std::move(vis));
         if (in.peek_ident("unsafe")) take(in, f);
-        OMBREL_TRY(TokenTree id, parse_ident(in));
-        f.push_back(Node::token(std::move(id)));
+        OMBREL_TRY(const TokenTree* id, parse_ident_ref(in));
+        f.push_back(Node(id));
         OMBREL_CHECK(take_puncts(in, ":", f));
         OMBREL_TRY(Node ty, parse_type(in));
         f.push_back(std::move(ty));
@@ -203,8 +203,8 @@ Status parse_tuple_fields(ParseStream& s, Nodes& ch) {
 }
 
 Status parse_name_and_generics(ParseStream& s, Nodes& ch) {
-    OMBREL_TRY(TokenTree id, parse_ident(s));
-    ch.push_back(Node::token(std::move(id)));
+    OMBREL_TRY(const TokenTree* id, parse_ident_ref(s));
+    ch.push_back(Node(id));
     OMBREL_TRY(Node generics, parse_generics(s));
     push_if_written(ch, std::move(generics));
     return ok_status();
@@ -244,8 +244,8 @@ Result<Node> parse_enum(ParseStream& s, Nodes ch) {
         OMBREL_TRY(Nodes v, parse_outer_attributes(in));
         OMBREL_TRY(Node vis, parse_visibility(in));
         push_if_written(v, std::move(vis));
-        OMBREL_TRY(TokenTree id, parse_ident(in));
-        v.push_back(Node::token(std::move(id)));
+        OMBREL_TRY(const TokenTree* id, parse_ident_ref(in));
+        v.push_back(Node(id));
         const TokenTree* t = in.peek();
         if (t && t->is_group(Delimiter::Brace)) {
             OMBREL_CHECK(parse_named_fields(in, v));
@@ -296,8 +296,8 @@ Result<Node> parse_const_item(ParseStream& s, Nodes ch, NodeKind kind) {
     if (s.peek_ident("_")) {
         take(s, ch);
     } else {
-        OMBREL_TRY(TokenTree id, parse_ident(s));
-        ch.push_back(Node::token(std::move(id)));
+        OMBREL_TRY(const TokenTree* id, parse_ident_ref(s));
+        ch.push_back(Node(id));
     }
     OMBREL_TRY(Node generics, parse_generics(s));
     push_if_written(ch, std::move(generics));
@@ -318,8 +318,8 @@ Result<Node> parse_static(ParseStream& s, Nodes ch) {
     if (s.peek_ident("unsafe") || s.peek_ident("safe")) take(s, ch);
     take(s, ch);  // static
     if (s.peek_ident("mut")) take(s, ch);
-    OMBREL_TRY(TokenTree id, parse_ident(s));
-    ch.push_back(Node::token(std::move(id)));
+    OMBREL_TRY(const TokenTree* id, parse_ident_ref(s));
+    ch.push_back(Node(id));
     OMBREL_CHECK(take_puncts(s, ":", ch));
     OMBREL_TRY(Node ty, parse_type(s));
     ch.push_back(std::move(ty));
@@ -366,8 +366,8 @@ Result<Node> parse_use_tree(ParseStream& s) {
         }
         ch.push_back(Node::group(*t, std::move(inside)));
     } else {
-        OMBREL_TRY(TokenTree id, parse_any_ident(s));
-        ch.push_back(Node::token(std::move(id)));
+        OMBREL_TRY(const TokenTree* id, parse_any_ident_ref(s));
+        ch.push_back(Node(id));
         if (peek_path_sep(s)) {
             take(s, ch);
             take(s, ch);
@@ -378,8 +378,8 @@ Result<Node> parse_use_tree(ParseStream& s) {
             if (s.peek_ident("_")) {
                 take(s, ch);
             } else {
-                OMBREL_TRY(TokenTree alias, parse_ident(s));
-                ch.push_back(Node::token(std::move(alias)));
+                OMBREL_TRY(const TokenTree* alias, parse_ident_ref(s));
+                ch.push_back(Node(alias));
             }
         }
     }
@@ -449,8 +449,8 @@ Result<Node> parse_impl(ParseStream& s, Nodes ch) {
 Result<Node> parse_mod(ParseStream& s, Nodes ch) {
     if (s.peek_ident("unsafe")) take(s, ch);
     take(s, ch);  // mod
-    OMBREL_TRY(TokenTree id, parse_ident(s));
-    ch.push_back(Node::token(std::move(id)));
+    OMBREL_TRY(const TokenTree* id, parse_ident_ref(s));
+    ch.push_back(Node(id));
     if (s.peek_punct(';')) {
         take(s, ch);
     } else {
@@ -473,16 +473,16 @@ Result<Node> parse_extern_crate(ParseStream& s, Nodes ch) {
     if (s.peek_ident("self")) {
         take(s, ch);
     } else {
-        OMBREL_TRY(TokenTree id, parse_ident(s));
-        ch.push_back(Node::token(std::move(id)));
+        OMBREL_TRY(const TokenTree* id, parse_ident_ref(s));
+        ch.push_back(Node(id));
     }
     if (s.peek_ident("as")) {
         take(s, ch);
         if (s.peek_ident("_")) {
             take(s, ch);
         } else {
-            OMBREL_TRY(TokenTree id, parse_ident(s));
-            ch.push_back(Node::token(std::move(id)));
+            OMBREL_TRY(const TokenTree* id, parse_ident_ref(s));
+            ch.push_back(Node(id));
         }
     }
     OMBREL_CHECK(take_puncts(s, ";", ch));
@@ -494,8 +494,8 @@ Result<Node> parse_item_macro(ParseStream& s, Nodes ch) {
     ch.push_back(std::move(path));
     OMBREL_CHECK(take_puncts(s, "!", ch));
     if (s.peek() && s.peek()->is_ident()) {
-        OMBREL_TRY(TokenTree id, parse_any_ident(s));
-        ch.push_back(Node::token(std::move(id)));
+        OMBREL_TRY(const TokenTree* id, parse_any_ident_ref(s));
+        ch.push_back(Node(id));
     }
     const TokenTree* g = s.peek();
     if (!g || !g->is_group() || g->delimiter == Delimiter::None) return s.error("expected delimiter");
@@ -594,19 +594,19 @@ Result<Node> parse_item_in(ParseStream& s, Place place) {
 
 Result<Node> parse_item(ParseStream& s) { return parse_item_in(s, Place::Module); }
 
-Result<Node> parse_item_fn_whole(const TokenStream& tokens) {
-    return parse_whole<Node>(tokens, [](ParseStream& s) { return parse_item_fn(s); });
+Result<Node> parse_item_fn_whole(WholeInput input) {
+    return parse_whole<Node>(static_cast<const TokenStream&>(input), [](ParseStream& s) { return parse_item_fn(s); });
 }
-Result<Node> parse_expr_whole(const TokenStream& tokens) {
-    return parse_whole<Node>(tokens, [](ParseStream& s) { return parse_expr(s); });
+Result<Node> parse_expr_whole(WholeInput input) {
+    return parse_whole<Node>(static_cast<const TokenStream&>(input), [](ParseStream& s) { return parse_expr(s); });
 }
-Result<Node> parse_type_whole(const TokenStream& tokens) {
-    return parse_whole<Node>(tokens, [](ParseStream& s) { return parse_type(s); });
+Result<Node> parse_type_whole(WholeInput input) {
+    return parse_whole<Node>(static_cast<const TokenStream&>(input), [](ParseStream& s) { return parse_type(s); });
 }
 bool reads_precisely(const TokenStream& tokens) { return parse_item_fn_whole(tokens).ok(); }
 
-Result<Node> parse_pat_whole(const TokenStream& tokens) {
-    return parse_whole<Node>(tokens, [](ParseStream& s) { return parse_pat(s); });
+Result<Node> parse_pat_whole(WholeInput input) {
+    return parse_whole<Node>(static_cast<const TokenStream&>(input), [](ParseStream& s) { return parse_pat(s); });
 }
 
 }  // namespace ombrel::syntax

@@ -17,7 +17,7 @@ static bool peek_range_op(const ParseStream& s) { return s.peek_puncts(".."); }
 static void take_range_op(ParseStream& s, Nodes& ch) {
     take(s, ch);
     take(s, ch);
-    if ((s.peek_punct('=') || s.peek_punct('.')) && ch.back().tok.spacing == token::Spacing::Joint) take(s, ch);
+    if ((s.peek_punct('=') || s.peek_punct('.')) && ch.back().tok().spacing == token::Spacing::Joint) take(s, ch);
 }
 
 static bool can_begin_range_bound(const ParseStream& s) {
@@ -76,8 +76,8 @@ static Result<Node> parse_pat_ident(ParseStream& s) {
     if (t && t->is_ident("self")) {
         take(s, ch);
     } else {
-        OMBREL_TRY(TokenTree id, parse_ident(s));
-        ch.push_back(Node::token(std::move(id)));
+        OMBREL_TRY(const TokenTree* id, parse_ident_ref(s));
+        ch.push_back(Node(id));
     }
     if (s.peek_punct('@')) {
         take(s, ch);
@@ -196,7 +196,7 @@ Result<Node> parse_pat_no_top(ParseStream& s) {
     if (!t) return s.error("expected pattern");
     Nodes ch;
     if (t->is_ident()) {
-        const std::string& w = t->text;
+        std::string_view w = t->text;
         if (w == "_") {
             take(s, ch);
             return Node::make(NodeKind::PatWild, std::move(ch));
@@ -237,7 +237,7 @@ Result<Node> parse_pat_no_top(ParseStream& s) {
         }
         if (w == "self" && !peek_path_sep(s, 1)) return parse_pat_ident(s);
         if (is_path_keyword(w)) return parse_pat_path_based(s);
-        return s.error("expected pattern, found keyword `" + w + "`");
+        return s.error("expected pattern, found keyword `" + std::string(w) + "`");
     }
     if (t->is_punct('<') || peek_path_sep(s)) return parse_pat_path_based(s);
     if (t->is_literal() || (t->is_punct('-') && s.peek(1) && s.peek(1)->is_literal())) {

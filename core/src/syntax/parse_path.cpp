@@ -5,19 +5,29 @@ namespace ombrel::syntax {
 
 using namespace detail;
 
-Result<TokenTree> parse_ident(ParseStream& s) {
+Result<const TokenTree*> detail::parse_ident_ref(ParseStream& s) {
     const TokenTree* t = s.peek();
     if (t && t->is_ident()) {
         if (is_keyword(t->text)) return s.error("expected identifier, found keyword `" + t->text + "`");
-        return *s.next();
+        return s.next();
     }
     return s.error("expected identifier");
 }
 
-Result<TokenTree> parse_any_ident(ParseStream& s) {
+Result<const TokenTree*> detail::parse_any_ident_ref(ParseStream& s) {
     const TokenTree* t = s.peek();
-    if (t && t->is_ident()) return *s.next();
+    if (t && t->is_ident()) return s.next();
     return s.error("expected ident");
+}
+
+Result<TokenTree> parse_ident(ParseStream& s) {
+    OMBREL_TRY(const TokenTree* t, parse_ident_ref(s));
+    return *t;
+}
+
+Result<TokenTree> parse_any_ident(ParseStream& s) {
+    OMBREL_TRY(const TokenTree* t, parse_any_ident_ref(s));
+    return *t;
 }
 
 bool peek_lifetime(const ParseStream& s) {
@@ -48,8 +58,8 @@ static Result<Node> parse_meta_path(ParseStream& s) {
         take(s, ch);
     }
     for (;;) {
-        OMBREL_TRY(TokenTree id, parse_any_ident(s));
-        ch.push_back(Node::make(NodeKind::PathSegment, {Node::token(std::move(id))}));
+        OMBREL_TRY(const TokenTree* id, parse_any_ident_ref(s));
+        ch.push_back(Node::make(NodeKind::PathSegment, {Node(id)}));
         if (!(peek_path_sep(s) && s.peek(2) && s.peek(2)->is_ident())) break;
         take(s, ch);
         take(s, ch);
@@ -67,14 +77,14 @@ Result<Node> parse_attribute(ParseStream& s, bool inner) {
     Nodes inside;
     OMBREL_TRY(Node path, parse_meta_path(in));
     inside.push_back(std::move(path));
-    while (const TokenTree* t = in.next_raw()) inside.push_back(Node::token(*t));
+    while (const TokenTree* t = in.next_raw()) inside.push_back(Node(t));
     ch.push_back(Node::group(*g, std::move(inside)));
     return Node::make(NodeKind::Attribute, std::move(ch));
 }
 
 }  // namespace detail
 
-Result<std::vector<Node>> parse_outer_attributes(ParseStream& s) {
+Result<Nodes> parse_outer_attributes(ParseStream& s) {
     Nodes out;
     while (s.peek_punct('#') && peek_group_at(s, 1, Delimiter::Bracket)) {
         OMBREL_TRY(Node a, parse_attribute(s, false));
@@ -83,7 +93,7 @@ Result<std::vector<Node>> parse_outer_attributes(ParseStream& s) {
     return out;
 }
 
-Result<std::vector<Node>> parse_inner_attributes(ParseStream& s) {
+Result<Nodes> parse_inner_attributes(ParseStream& s) {
     Nodes out;
     while (s.peek_punct('#') && peek_punct_at(s, 1, '!') && peek_group_at(s, 2, Delimiter::Bracket)) {
         OMBREL_TRY(Node a, parse_attribute(s, true));
@@ -339,8 +349,8 @@ Result<Nodes> parse_any_path(ParseStream& s, bool expr_style) {
 
 Result<Node> parse_path_in_type(ParseStream& s) { return parse_path_styled(s, false, false); }
 
-Result<std::vector<Node>> parse_expr_path(ParseStream& s) { return parse_any_path(s, true); }
-Result<std::vector<Node>> parse_type_path(ParseStream& s) { return parse_any_path(s, false); }
+Result<Nodes> parse_expr_path(ParseStream& s) { return parse_any_path(s, true); }
+Result<Nodes> parse_type_path(ParseStream& s) { return parse_any_path(s, false); }
 
 Result<Node> parse_macro_rest(ParseStream& s, Node path) {
     Nodes ch;

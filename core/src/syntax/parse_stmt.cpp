@@ -20,7 +20,9 @@ bool ident_at(const ParseStream& s, size_t n, std::initializer_list<std::string_
 bool item_starts_at(const ParseStream& s, size_t n) {
     const TokenTree* t = s.peek(n);
     if (!t || !t->is_ident()) return false;
-    const std::string& w = t->text;
+    std::string_view w = t->text;
+    // Every word tested below is a keyword but these three.
+    if (!is_keyword(w) && w != "union" && w != "auto" && w != "macro_rules") return false;
     if (ident_at(s, n, {"fn", "struct", "enum", "trait", "impl", "mod", "use", "type", "extern", "pub"}))
         return true;
     const TokenTree* u = s.peek(n + 1);
@@ -99,7 +101,7 @@ Result<Node> finish_expr_stmt(ParseStream& s, Node expr, bool complete) {
 Result<Node> parse_macro_stmt(ParseStream& s, Nodes attrs) {
     OMBREL_TRY(Nodes path, parse_expr_path(s));
     OMBREL_TRY(Node mac, parse_macro_rest(s, std::move(path[0])));
-    bool braces = mac.children.back().tok.is_group(Delimiter::Brace);
+    bool braces = mac.children.back().tok().is_group(Delimiter::Brace);
     bool postfix = (s.peek_punct('.') && !s.peek_puncts("..")) || s.peek_punct('?');
     if ((braces && !postfix) || s.peek_punct(';') || s.is_empty()) {
         Nodes ch = std::move(attrs);
@@ -114,7 +116,7 @@ Result<Node> parse_macro_stmt(ParseStream& s, Nodes attrs) {
 }
 
 Result<Node> parse_stmt(ParseStream& s) {
-    if (s.peek_punct(';')) return Node::make(NodeKind::StmtEmpty, nodes_of(Node::token(*s.next())));
+    if (s.peek_punct(';')) return Node::make(NodeKind::StmtEmpty, nodes_of(Node(s.next())));
     size_t n = 0;
     while (peek_punct_at(s, n, '#') && peek_group_at(s, n + 1, Delimiter::Bracket)) n += 2;
     if (item_starts_at(s, n)) {
@@ -141,7 +143,7 @@ Result<Node> parse_block(ParseStream& s) {
     return Node::make(NodeKind::Block, nodes_of(Node::group(*g, std::move(inside))));
 }
 
-Result<std::vector<Node>> parse_stmts(ParseStream& s) {
+Result<Nodes> parse_stmts(ParseStream& s) {
     Nodes out;
     while (!s.is_empty()) {
         OMBREL_TRY(Node st, parse_stmt(s));

@@ -48,6 +48,8 @@ class ParseStream {
 public:
     // A stream over `tokens` (which must outlive it) ending at `end_span`.
     ParseStream(const TokenStream& tokens, Span end_span, ParseContext& ctx);
+    // Trees parsed from a stream refer to its tokens: a temporary stream is refused.
+    ParseStream(TokenStream&&, Span, ParseContext&) = delete;
     ~ParseStream();
     ParseStream(const ParseStream& other);             // a fork: never records unread tokens
     ParseStream& operator=(const ParseStream& other);  // likewise
@@ -191,6 +193,8 @@ private:
 
 // Runs `parse` over the whole of `tokens` (end span: the call site). Afterwards the first
 // group left with unread tokens is reported, then any leftover token as "unexpected token".
+template <typename T, typename F>
+Result<T> parse_whole(TokenStream&&, F&&) = delete;  // trees refer to the tokens they were read from
 template <typename T, typename F>
 Result<T> parse_whole(const TokenStream& tokens, F&& parse) {
     ParseContext ctx;

@@ -100,8 +100,8 @@ static Result<Node> parse_precise_capture(ParseStream& s) {
         } else if (s.peek_ident("Self")) {
             take(s, ch);
         } else {
-            OMBREL_TRY(TokenTree id, parse_ident(s));
-            ch.push_back(Node::token(std::move(id)));
+            OMBREL_TRY(const TokenTree* id, parse_ident_ref(s));
+            ch.push_back(Node(id));
         }
         if (s.peek_punct('>')) break;
         OMBREL_CHECK(take_puncts(s, ",", ch));
@@ -394,8 +394,8 @@ Result<Node> parse_generics(ParseStream& s) {
             ch.push_back(std::move(lp));
         } else if (s.peek_ident("const")) {
             take(s, p);
-            OMBREL_TRY(TokenTree id, parse_ident(s));
-            p.push_back(Node::token(std::move(id)));
+            OMBREL_TRY(const TokenTree* id, parse_ident_ref(s));
+            p.push_back(Node(id));
             OMBREL_CHECK(take_puncts(s, ":", p));
             OMBREL_TRY(Node ty, parse_type_impl(s, true));
             p.push_back(std::move(ty));
@@ -406,8 +406,8 @@ Result<Node> parse_generics(ParseStream& s) {
             }
             ch.push_back(Node::make(NodeKind::ConstParam, std::move(p)));
         } else {
-            OMBREL_TRY(TokenTree id, parse_ident(s));
-            p.push_back(Node::token(std::move(id)));
+            OMBREL_TRY(const TokenTree* id, parse_ident_ref(s));
+            p.push_back(Node(id));
             if (s.peek_punct(':') && !peek_path_sep(s)) {
                 take(s, p);
                 if (can_begin_bound(s)) { OMBREL_CHECK(parse_bounds(s, p, true)); }

@@ -16,14 +16,14 @@ Result<Node> parse_item(ParseStream& s);      // any item, outer attributes incl
 Result<Node> parse_item_fn(ParseStream& s);   // Attribute* Visibility Signature Block
 Result<Node> parse_signature(ParseStream& s);
 Result<Node> parse_visibility(ParseStream& s);  // may be empty
-Result<std::vector<Node>> parse_outer_attributes(ParseStream& s);
-Result<std::vector<Node>> parse_inner_attributes(ParseStream& s);
+Result<Nodes> parse_outer_attributes(ParseStream& s);
+Result<Nodes> parse_inner_attributes(ParseStream& s);
 Result<Node> parse_generics(ParseStream& s);     // `<...>`; an empty Generics node when absent
 Result<Node> parse_where_clause(ParseStream& s); // nullopt-like: WhereClause node, empty when absent
 
 // Blocks and statements.
 Result<Node> parse_block(ParseStream& s);  // Block: braces, inner attributes, statements
-Result<std::vector<Node>> parse_stmts(ParseStream& s);  // statements to the end of the stream
+Result<Nodes> parse_stmts(ParseStream& s);  // statements to the end of the stream
 
 // Expressions: the full grammar (struct literals allowed).
 Result<Node> parse_expr(ParseStream& s);
@@ -53,9 +53,9 @@ Result<Node> parse_lifetime(ParseStream& s);
 // A path in expression style (generic arguments only as `::<...>`), with an optional
 // qualified-self prefix: the children to put into ExprPath / ExprStruct / PatPath... nodes,
 // that is `QSelf? Path`. Segments may be `self`, `super`, `crate`, `Self`.
-Result<std::vector<Node>> parse_expr_path(ParseStream& s);
+Result<Nodes> parse_expr_path(ParseStream& s);
 // The same in type style (`Vec<u8>` without `::`).
-Result<std::vector<Node>> parse_type_path(ParseStream& s);
+Result<Nodes> parse_type_path(ParseStream& s);
 // `!` and a delimited group after an already parsed path: a Macro node.
 Result<Node> parse_macro_rest(ParseStream& s, Node path);
 // A type in a position where `+` bounds cannot follow (after `as`, after `&`).
@@ -87,12 +87,24 @@ private:
 
 // A Node holding one Token: `Node::token(t)`. Whole-input helpers for tests and tools:
 // parse `tokens` as one item fn / expression / type / pattern, nothing left over.
-Result<Node> parse_item_fn_whole(const TokenStream& tokens);
-Result<Node> parse_expr_whole(const TokenStream& tokens);
-Result<Node> parse_type_whole(const TokenStream& tokens);
-Result<Node> parse_pat_whole(const TokenStream& tokens);
+// A tree refers to the tokens it was parsed from, so they must outlive it: a temporary
+// stream is refused when the program is compiled.
+class WholeInput {
+public:
+    WholeInput(const TokenStream& tokens) : tokens_(&tokens) {}
+    WholeInput(TokenStream&&) = delete;
+    operator const TokenStream&() const { return *tokens_; }
+
+private:
+    const TokenStream* tokens_;
+};
+Result<Node> parse_item_fn_whole(WholeInput tokens);
+Result<Node> parse_expr_whole(WholeInput tokens);
+Result<Node> parse_type_whole(WholeInput tokens);
+Result<Node> parse_pat_whole(WholeInput tokens);
 // Whether `tokens` read as one complete function item (attributes, visibility, signature and
 // a block whose statements all parse), nothing left over: the precise reading.
 bool reads_precisely(const TokenStream& tokens);
+
 
 }  // namespace ombrel::syntax

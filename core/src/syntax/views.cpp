@@ -183,7 +183,7 @@ std::vector<const Node*> path_segments(const Node& path_holder) {
 const TokenTree& segment_ident(const Node& segment) {
     static const TokenTree none;
     if (segment.children.empty() || !segment.children[0].is_token()) return none;
-    return segment.children[0].tok;
+    return segment.children[0].tok();
 }
 
 std::string path_to_string(const Node& path_holder) {
@@ -218,7 +218,7 @@ std::vector<const Node*> expr_call_args(const Node& call) {
     const Node& g = call.children.back();
     if (!g.is_group(Delimiter::Parenthesis)) return out;
     for (const Node& c : g.children)
-        if (!(c.is_token() && c.tok.is_punct(','))) out.push_back(&c);
+        if (!(c.is_token() && c.tok().is_punct(','))) out.push_back(&c);
     return out;
 }
 

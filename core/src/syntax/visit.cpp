@@ -38,7 +38,7 @@ bool is_stmt_kind(NodeKind k) { return k >= NodeKind::StmtLocal && k <= NodeKind
 void VisitMut::visit(Node& node) {
     if (node.kind == NodeKind::Token) {
         // A verbatim group (macro contents, attribute arguments) is not walked.
-        if (node.tok.is_ident()) on_ident(node);
+        if (node.tok().is_ident()) on_ident(node);
         return;
     }
     if (is_type_kind(node.kind)) {

@@ -2,7 +2,9 @@
 // returns Result<T>. No exception crosses a layer or the C ABI.
 #pragma once
 
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -19,29 +21,75 @@ struct Error {
     token::TokenStream to_compile_error() const;
 };
 
+// A value or an error, without std::variant's visitation on every move and destruction:
+// results are made, moved and dropped at every step of a parse.
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
+    Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }
+    Result(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }
+    Result(const Result& other) : ok_(other.ok_) {
+        if (ok_) new (&value_) T(other.value_);
+        else new (&error_) Error(other.error_);
+    }
+    Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : ok_(other.ok_) {
+        if (ok_) new (&value_) T(std::move(other.value_));
+        else new (&error_) Error(std::move(other.error_));
+    }
+    Result& operator=(const Result& other) {
+        if (this != &other) {
+            Result copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Result& operator=(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>) {
+        if (this != &other) {
+            destroy();
+            ok_ = other.ok_;
+            if (ok_) new (&value_) T(std::move(other.value_));
+            else new (&error_) Error(std::move(other.error_));
+        }
+        return *this;
+    }
+    ~Result() { destroy(); }
 
-    bool ok() const { return v_.index() == 0; }
+    bool ok() const { return ok_; }
     explicit operator bool() const { return ok(); }
 
-    T& value() & { return std::get<0>(v_); }
-    const T& value() const& { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
+    T& value() & { return checked_value(); }
+    const T& value() const& { return const_cast<Result*>(this)->checked_value(); }
+    T&& value() && { return std::move(checked_value()); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
+    T&& operator*() && { return std::move(*this).value(); }
 
-    Error& error() & { return std::get<1>(v_); }
-    const Error& error() const& { return std::get<1>(v_); }
-    Error&& error() && { return std::get<1>(std::move(v_)); }
+    Error& error() & { return checked_error(); }
+    const Error& error() const& { return const_cast<Result*>(this)->checked_error(); }
+    Error&& error() && { return std::move(checked_error()); }
 
 private:
-    std::variant<T, Error> v_;
+    // Reading the wrong side is a broken invariant, reported like std::get's.
+    T& checked_value() {
+        if (!ok_) throw std::bad_variant_access();
+        return value_;
+    }
+    Error& checked_error() {
+        if (ok_) throw std::bad_variant_access();
+        return error_;
+    }
+    void destroy() noexcept {
+        if (ok_) value_.~T();
+        else error_.~Error();
+    }
+
+    union {
+        T value_;
+        Error error_;
+    };
+    bool ok_;
 };
 
 // For operations that produce nothing but may fail.

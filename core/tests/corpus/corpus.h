@@ -21,6 +21,7 @@
 namespace ombrel::corpus {
 
 using syntax::Node;
+using syntax::Nodes;
 using syntax::NodeKind;
 using token::LineColumn;
 using token::SourceMap;
@@ -66,9 +67,9 @@ inline bool read_file(const std::string& path, std::string& out) {
 
 // A file's inner attributes and items, to the end of the stream (the parse_whole rules:
 // unread tokens in a group, then leftovers, are errors).
-inline Result<std::vector<Node>> parse_file(const TokenStream& tokens) {
-    return syntax::parse_whole<std::vector<Node>>(tokens, [](syntax::ParseStream& s) -> Result<std::vector<Node>> {
-        OMBREL_TRY(std::vector<Node> out, syntax::parse_inner_attributes(s));
+inline Result<Nodes> parse_file(const TokenStream& tokens) {
+    return syntax::parse_whole<Nodes>(tokens, [](syntax::ParseStream& s) -> Result<Nodes> {
+        OMBREL_TRY(Nodes out, syntax::parse_inner_attributes(s));
         while (!s.is_empty()) {
             OMBREL_TRY(Node item, syntax::parse_item(s));
             out.push_back(std::move(item));

@@ -24,6 +24,7 @@ using ombrel::token::TokenTree;
 
 struct Parsed {
     SourceMap map;
+    TokenStream tokens;  // what `item` was read from
     Node item;
 };
 
@@ -32,7 +33,8 @@ Parsed parse_fn(const std::string& source) {
     auto tokens = ombrel::token::lex(source, p.map);
     EXPECT_TRUE(tokens.ok()) << source;
     if (!tokens.ok()) return p;
-    auto item = ombrel::syntax::parse_item_fn_whole(*tokens);
+    p.tokens = std::move(tokens).value();
+    auto item = ombrel::syntax::parse_item_fn_whole(p.tokens);
     EXPECT_TRUE(item.ok()) << source << ": " << (item.ok() ? "" : item.error().message);
     if (item.ok()) p.item = std::move(item).value();
     return p;
@@ -177,7 +179,7 @@ std::string rewrite(const std::string& source, const std::string& args = "") {
     std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.item);
     EXPECT_TRUE(info.has_value()) << source;
     if (!info) return {};
-    std::string name = ombrel::syntax::sig_view(*ombrel::syntax::fn_view(p.item).sig).ident->tok.text;
+    std::string name = ombrel::syntax::sig_view(*ombrel::syntax::fn_view(p.item).sig).ident->tok().text;
     return ombrel::token::to_string(std::move(*info).gen_async(args_of(args), name));
 }
 
@@ -237,8 +239,8 @@ TEST(AsyncInfoGenAsync, SpansOfTheRewrittenBlock) {
     ASSERT_TRUE(info.has_value());
     const Node* async_block = info->async_shape.async_block;
     Span attr_span = ombrel::syntax::expr_attrs(*async_block).front()->span();
-    Span braces_span = ombrel::syntax::block_group(*ombrel::syntax::expr_async_block(*async_block)).tok.span;
-    Span semi_span = info->replaced_statement->children.back().tok.span;
+    Span braces_span = ombrel::syntax::block_group(*ombrel::syntax::expr_async_block(*async_block)).tok().span;
+    Span semi_span = info->replaced_statement->children.back().tok().span;
     TokenStream out = std::move(*info).gen_async(InstrumentArgs{}, "f");
 
     // fn f () { ... }

@@ -229,7 +229,8 @@ TEST(Instrument, BodySpansKeepTheUserBlock) {
 // call site.
 TEST(GenBlock, ShapesStandAtTheBlockSpan) {
     token::SourceMap map;
-    syntax::Node item = syntax::parse_item_fn_whole(token::lex("fn f() {}", map).value()).value();
+    token::TokenStream item_tokens = token::lex("fn f() {}", map).value();
+    syntax::Node item = syntax::parse_item_fn_whole(item_tokens).value();
     const syntax::Node& params = *syntax::sig_view(*syntax::fn_view(item).sig).params;
     token::TokenStream block = token::lex("\n  { x }", map).value();
     Span block_span = block.front().span;

@@ -8,12 +8,15 @@
 namespace ombrel::expand {
 namespace {
 
-syntax::Node parse_with(std::string_view src, Result<syntax::Node> (*parse)(const token::TokenStream&)) {
+syntax::Node parse_with(std::string_view src, Result<syntax::Node> (*parse)(syntax::WholeInput)) {
     Result<token::TokenStream> t = token::lex_at_call_site(src);
     EXPECT_TRUE(t.ok()) << src;
-    Result<syntax::Node> n = parse(t.ok() ? t.value() : token::TokenStream{});
+    token::TokenStream tokens = t.ok() ? t.value() : token::TokenStream{};
+    Result<syntax::Node> n = parse(tokens);
     EXPECT_TRUE(n.ok()) << src << ": " << (n.ok() ? "" : n.error().message);
-    return n.ok() ? std::move(n).value() : syntax::Node{};
+    if (!n.ok()) return syntax::Node{};
+    n->own_tokens();  // the node outlives `tokens`
+    return std::move(n).value();
 }
 
 TEST(RecordType, FromTheLastSegmentThroughReferences) {

@@ -135,8 +135,10 @@ struct Direct {
 
 TEST(GenSpan, ReceiverTypeRenamesSelf) {
     Direct d;
-    d.item = syntax::parse_item_fn_whole(token::lex("async fn inner(_self: &Foo, n: u64) {}", d.map).value()).value();
-    d.receiver = syntax::parse_type_whole(token::lex_at_call_site("Foo").value()).value();
+    token::TokenStream item_tokens = token::lex("async fn inner(_self: &Foo, n: u64) {}", d.map).value();
+    token::TokenStream receiver_tokens = token::lex_at_call_site("Foo").value();
+    d.item = syntax::parse_item_fn_whole(item_tokens).value();
+    d.receiver = syntax::parse_type_whole(receiver_tokens).value();
     auto span_of = [](const std::string& fields) {
         return text("::ombrel::span!(target: module_path!(), ::ombrel::Level::INFO, \"f\", " + fields + ")");
     };

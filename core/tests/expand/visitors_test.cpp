@@ -52,8 +52,8 @@ TEST(IdentAndTypesRenamer, PairsApplyInOrderToTheIdentifierAsItStands) {
         syntax::Node ident = syntax::Node::token(TokenTree::ident(c.ident, Span{7}));
         renamer.on_ident(ident);
         std::string label = std::string(c.ident) + " with " + std::to_string(c.pairs.size()) + " pairs";
-        EXPECT_EQ(ident.tok.text, c.text) << label;
-        EXPECT_EQ(ident.tok.span.id, c.last_pair < 0 ? 7u : 100u + c.last_pair) << label;
+        EXPECT_EQ(ident.tok().text, c.text) << label;
+        EXPECT_EQ(ident.tok().span.id, c.last_pair < 0 ? 7u : 100u + c.last_pair) << label;
     }
 }
 
@@ -76,8 +76,10 @@ TEST(IdentAndTypesRenamer, ParametersShownAlike) {
     };
     for (const Case& c : cases) {
         token::SourceMap map;
-        syntax::Node item = syntax::parse_item_fn_whole(token::lex(c.item, map).value()).value();
-        syntax::Node receiver = syntax::parse_type_whole(token::lex_at_call_site("Foo").value()).value();
+        token::TokenStream item_tokens = token::lex(c.item, map).value();
+        token::TokenStream receiver_tokens = token::lex_at_call_site("Foo").value();
+        syntax::Node item = syntax::parse_item_fn_whole(item_tokens).value();
+        syntax::Node receiver = syntax::parse_type_whole(receiver_tokens).value();
         attr::InstrumentArgs args =
             attr::parse_instrument_args(token::lex_at_call_site("fields(v = self.f(x))").value()).value();
         const syntax::Node* params = syntax::sig_view(*syntax::fn_view(item).sig).params;

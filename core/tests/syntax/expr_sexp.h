@@ -14,7 +14,7 @@ namespace ombrel::syntax::testing {
 
 inline std::string sexp(const Node& n);
 
-inline std::string sexp_list(const std::vector<Node>& nodes) {
+inline std::string sexp_list(const Nodes& nodes) {
     std::string out;
     for (const Node& c : nodes) {
         if (!out.empty()) out += ' ';
@@ -27,21 +27,21 @@ inline std::string sexp_list(const std::vector<Node>& nodes) {
 inline std::string single_ident(const Node& n) {
     if (n.children.size() != 1) return {};
     const Node& p = n.children[0];
-    if (p.is(NodeKind::Token) && p.tok.is_ident()) return p.tok.text;
+    if (p.is(NodeKind::Token) && p.tok().is_ident()) return p.tok().text;
     if (!p.is(NodeKind::Path) || p.children.size() != 1) return {};
     const Node& seg = p.children[0];
     if (seg.children.size() != 1 || !seg.children[0].is_ident()) return {};
-    return seg.children[0].tok.text;
+    return seg.children[0].tok().text;
 }
 
 inline std::string sexp(const Node& n) {
     switch (n.kind) {
         case NodeKind::Token:
-            return token::to_string(n.tok);
+            return token::to_string(n.tok());
         case NodeKind::Group: {
             static constexpr const char* kOpen[] = {"(", "{", "[", "«"};
             static constexpr const char* kClose[] = {")", "}", "]", "»"};
-            auto d = static_cast<size_t>(n.tok.delimiter);
+            auto d = static_cast<size_t>(n.tok().delimiter);
             return std::string(kOpen[d]) + sexp_list(n.children) + kClose[d];
         }
         case NodeKind::ExprPath:

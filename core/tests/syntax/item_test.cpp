@@ -54,7 +54,7 @@ TEST(ItemGrammar, Kinds) {
 }
 
 TEST(ItemGrammar, FnViews) {
-    auto r = parse_item_fn_whole(*token::lex_at_call_site(
+    auto r = parse_item_fn_whole(testing::kept(
         "#[a] pub async unsafe fn f<T>(&self, x: u8, (a, b): (u8, u8)) -> u8 where T: Copy { #![inner] x }"));
     ASSERT_TRUE(r.ok()) << r.error().message;
     FnView fv = fn_view(*r);
@@ -64,7 +64,7 @@ TEST(ItemGrammar, FnViews) {
     EXPECT_TRUE(sv.async_kw && sv.unsafe_kw && sv.generics && sv.ret && sv.where && sv.params);
     EXPECT_FALSE(sv.const_kw || sv.abi);
     ASSERT_TRUE(sv.ident);
-    EXPECT_EQ(sv.ident->tok.text, "f");
+    EXPECT_EQ(sv.ident->tok().text, "f");
     auto params = sig_params(*fv.sig);
     ASSERT_EQ(params.size(), 3u);
     EXPECT_EQ(params[0]->kind, NodeKind::Receiver);
@@ -74,7 +74,7 @@ TEST(ItemGrammar, FnViews) {
     EXPECT_TRUE(attr_is_inner(*block_inner_attrs(*fv.block)[0]));
     EXPECT_EQ(block_stmts(*fv.block).size(), 1u);
     // Absent pieces are absent, `<>` is written.
-    auto bare = parse_item_fn_whole(*token::lex_at_call_site("fn g<>() {}"));
+    auto bare = parse_item_fn_whole(testing::kept("fn g<>() {}"));
     ASSERT_TRUE(bare.ok());
     SigView bv = sig_view(*fn_view(*bare).sig);
     EXPECT_TRUE(bv.generics);
@@ -96,13 +96,13 @@ TEST(ItemGrammar, Errors) {
 TEST(AttrGrammar, AttributesAndVisibility) {
     auto whole_attrs = [](const TokenStream& t) -> Result<Node> {
         return parse_whole<Node>(t, [](ParseStream& s) -> Result<Node> {
-            OMBREL_TRY(std::vector<Node> inner, parse_inner_attributes(s));
-            OMBREL_TRY(std::vector<Node> outer, parse_outer_attributes(s));
+            OMBREL_TRY(Nodes inner, parse_inner_attributes(s));
+            OMBREL_TRY(Nodes outer, parse_outer_attributes(s));
             for (Node& n : outer) inner.push_back(std::move(n));
             return Node::make(NodeKind::Group, std::move(inner));
         });
     };
-    auto r = whole_attrs(*token::lex_at_call_site(
+    auto r = whole_attrs(testing::kept(
         "#![feature(x)] #[derive(Debug, Clone)] #[path = \"a\"] #[unsafe(no_mangle)] #[r#type::x] #[::a::b(c)]"));
     ASSERT_TRUE(r.ok()) << r.error().message;
     ASSERT_EQ(r->children.size(), 6u);

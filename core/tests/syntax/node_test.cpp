@@ -30,11 +30,11 @@ TEST(Node, PrintGivesBackTheTokensWithSpans) {
 }
 
 TEST(Node, StructuralEqualityIgnoresSpans) {
-    auto a = parse_type_whole(*token::lex_at_call_site("Vec<(u8, &'a str)>"));
+    auto a = parse_type_whole(testing::kept("Vec<(u8, &'a str)>"));
     testing::Lexed l = testing::lex_marked("Vec < ( u8 ,\n &'a str ) >");
     auto b = parse_type_whole(l.tokens);
-    auto c = parse_type_whole(*token::lex_at_call_site("Vec<(u8, &'a String)>"));
-    auto d = parse_type_whole(*token::lex_at_call_site("Vec<[u8; 2]>"));
+    auto c = parse_type_whole(testing::kept("Vec<(u8, &'a String)>"));
+    auto d = parse_type_whole(testing::kept("Vec<[u8; 2]>"));
     ASSERT_TRUE(a.ok() && b.ok() && c.ok() && d.ok());
     EXPECT_TRUE(structurally_equal(*a, *b));
     EXPECT_FALSE(structurally_equal(*a, *c));
@@ -46,7 +46,7 @@ TEST(Node, StructuralEqualityIgnoresSpans) {
 TEST(Node, DumpAndKindNames) {
     EXPECT_EQ(kind_name(NodeKind::TypePath), "TypePath");
     EXPECT_EQ(kind_name(NodeKind::ItemMacro2), "ItemMacro2");
-    auto t = parse_type_whole(*token::lex_at_call_site("&u8"));
+    auto t = parse_type_whole(testing::kept("&u8"));
     ASSERT_TRUE(t.ok());
     EXPECT_EQ(dump(*t), "TypeRef\n  Token &\n  TypePath\n    Path\n      PathSegment\n        Token u8\n");
 }
@@ -67,16 +67,23 @@ struct Renamer : VisitMut {
     bool on_type(Node& ty) override {
         ++types;
         if (ty.is(NodeKind::TypePath) && path_to_string(ty) == "Self")
-            ty = *parse_type_whole(*token::lex_at_call_site("Foo"));
+        {
+            static const TokenStream foo = *token::lex_at_call_site("Foo");  // outlives the trees
+            ty = *parse_type_whole(foo);
+        }
         return false;
     }
     void on_ident(Node& id) override {
-        if (id.tok.text == "self") id.tok.text = "_self";
+        if (id.tok().text == "self") {
+            TokenTree renamed = id.tok();
+            renamed.text = "_self";
+            id.set_tok(std::move(renamed));
+        }
     }
 };
 
 TEST(Visit, TypeHookReplacesAndStopsDescent) {
-    auto t = parse_type_whole(*token::lex_at_call_site("(Box<impl Debug>, &impl Display, fn(impl A) -> [impl B; 2])"));
+    auto t = parse_type_whole(testing::kept("(Box<impl Debug>, &impl Display, fn(impl A) -> [impl B; 2])"));
     ASSERT_TRUE(t.ok());
     Eraser e;
     e.visit(*t);
@@ -84,7 +91,7 @@ TEST(Visit, TypeHookReplacesAndStopsDescent) {
 }
 
 TEST(Visit, IdentHookAndMacroContents) {
-    auto x = parse_expr_whole(*token::lex_at_call_site(
+    auto x = parse_expr_whole(testing::kept(
         "self.len() + size_of::<Self>() + (n as Self) as &Self + Self::new() + format!(\"{}\", self)"));
     ASSERT_TRUE(x.ok()) << x.error().message;
     Renamer r;
@@ -117,7 +124,7 @@ TEST(Views, PathToString) {
 }
 
 TEST(Views, CallsAndStatements) {
-    auto f = parse_item_fn_whole(*token::lex_at_call_site(
+    auto f = parse_item_fn_whole(testing::kept(
         "fn f() { let x = 1; Box::pin(async move { x }, 2); async {} }"));
     ASSERT_TRUE(f.ok()) << f.error().message;
     auto stmts = block_stmts(*fn_view(*f).block);
@@ -132,7 +139,7 @@ TEST(Views, CallsAndStatements) {
     ASSERT_EQ(args.size(), 2u);
     ASSERT_EQ(args[0]->kind, NodeKind::ExprAsync);
     EXPECT_NE(expr_async_block(*args[0]), nullptr);
-    auto r = parse_type_whole(*token::lex_at_call_site("&'a mut Foo<T>"));
+    auto r = parse_type_whole(testing::kept("&'a mut Foo<T>"));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(type_ref_inner(*r)->kind, NodeKind::TypePath);
     EXPECT_EQ(path_segments(*type_ref_inner(*r)).size(), 1u);

@@ -64,11 +64,11 @@ TEST(PatGrammar, Kinds) {
 }
 
 TEST(PatGrammar, Views) {
-    auto r = parse_pat_whole(*token::lex_at_call_site("ref mut x @ (a, b)"));
+    auto r = parse_pat_whole(testing::kept("ref mut x @ (a, b)"));
     ASSERT_TRUE(r.ok());
     ASSERT_NE(pat_ident_name(*r), nullptr);
-    EXPECT_EQ(pat_ident_name(*r)->tok.text, "x");
-    auto s = parse_pat_whole(*token::lex_at_call_site("P { x, y: (a, b), .. }"));
+    EXPECT_EQ(pat_ident_name(*r)->tok().text, "x");
+    auto s = parse_pat_whole(testing::kept("P { x, y: (a, b), .. }"));
     ASSERT_TRUE(s.ok());
     auto elems = pat_elements(*s);
     ASSERT_EQ(elems.size(), 2u);
@@ -100,7 +100,7 @@ TEST(PatGrammar, DeepNestingIsAnErrorNotACrash) {
     for (const char* open : {"&", "box ", "&mut "}) {
         std::string src;
         for (int i = 0; i < 10000; ++i) src += open;
-        auto r = parse_pat_whole(*token::lex_at_call_site(src + "x"));
+        auto r = parse_pat_whole(testing::kept(src + "x"));
         ASSERT_FALSE(r.ok()) << open;
         EXPECT_EQ(r.error().message, "nesting too deep");
     }

@@ -17,7 +17,7 @@ Result<Node> parse_block_whole(const TokenStream& t) {
 // The statements of `{ body }`, each as an s-expression, separated by blanks.
 std::string stmts_sexp(std::string_view body) {
     testing::Lexed l = testing::lex_marked(body);
-    auto r = parse_whole<std::vector<Node>>(l.tokens, [](ParseStream& s) { return parse_stmts(s); });
+    auto r = parse_whole<Nodes>(l.tokens, [](ParseStream& s) { return parse_stmts(s); });
     if (!r.ok()) return "error: " + r.error().message;
     return testing::sexp_list(*r);
 }
@@ -25,7 +25,7 @@ std::string stmts_sexp(std::string_view body) {
 // The kinds of the statements of `body` (StmtItem shows its item's kind).
 std::string stmt_kinds(std::string_view body) {
     testing::Lexed l = testing::lex_marked(body);
-    auto r = parse_whole<std::vector<Node>>(l.tokens, [](ParseStream& s) { return parse_stmts(s); });
+    auto r = parse_whole<Nodes>(l.tokens, [](ParseStream& s) { return parse_stmts(s); });
     if (!r.ok()) return "error: " + r.error().message;
     std::string out;
     for (const Node& st : *r) {
@@ -141,7 +141,7 @@ TEST(StmtGrammar, SizeAndNesting) {
     std::string body;
     for (int i = 0; i < 100000; ++i) body += "x; ";
     testing::Lexed l = testing::lex_marked(body);
-    auto r = parse_whole<std::vector<Node>>(l.tokens, [](ParseStream& s) { return parse_stmts(s); });
+    auto r = parse_whole<Nodes>(l.tokens, [](ParseStream& s) { return parse_stmts(s); });
     ASSERT_TRUE(r.ok()) << r.error().message;
     EXPECT_EQ(r->size(), 100000u);
 

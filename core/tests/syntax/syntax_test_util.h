@@ -14,6 +14,8 @@
 #include "token/lexer.h"
 #include "token/token.h"
 
+#include <deque>
+
 namespace ombrel::syntax::testing {
 
 struct Lexed {
@@ -21,6 +23,15 @@ struct Lexed {
     TokenStream tokens;
     std::string marker_pos = "call-site";  // where `$` stood, as "line:column"
 };
+
+// `text` lexed at the call site, kept until the program ends: for trees that refer to the
+// tokens they were parsed from and outlive the statement that lexed them.
+inline const TokenStream& kept(std::string_view text) {
+    static std::deque<TokenStream> store;
+    auto r = token::lex_at_call_site(text);
+    store.push_back(r.ok() ? std::move(r).value() : TokenStream{});
+    return store.back();
+}
 
 inline Lexed lex_marked(std::string_view text) {
     Lexed l;

@@ -65,7 +65,8 @@ TEST(TypeGrammar, PlusBindsLooserThanReference) {
     // `&dyn A + B` is not `&(dyn A + B)`: the `+` is left over.
     testing::Lexed l = testing::lex_marked("&dyn A + B");
     EXPECT_FALSE(parse_type_whole(l.tokens).ok());
-    auto fn = parse_type_whole(testing::lex_marked("fn() -> u8").tokens);
+    testing::Lexed f = testing::lex_marked("fn() -> u8");
+    auto fn = parse_type_whole(f.tokens);
     ASSERT_TRUE(fn.ok());
 }
 
