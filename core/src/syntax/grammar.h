@@ -48,6 +48,34 @@ inline Status take_puncts(ParseStream& s, std::string_view p, Nodes& out) {
     return ok_status();
 }
 
+// Elements read by `elem` (a ParseStream& -> Result<Node>) to the end of `in`, separated by
+// `,`, a trailing `,` allowed; elements and commas go into `out` in source order.
+template <typename F>
+Status parse_comma_list(ParseStream& in, Nodes& out, F&& elem) {
+    while (!in.is_empty()) {
+        OMBREL_TRY(Node e, elem(in));
+        out.push_back(std::move(e));
+        if (in.is_empty()) break;
+        OMBREL_CHECK(take_puncts(in, ",", out));
+    }
+    return ok_status();
+}
+
+// The next tree, an invisible group (a macro fragment), read whole by `inner` into a node of
+// `kind` whose one child is the group: `kind` ( Group(none){ inner } ).
+template <typename F>
+Result<Node> parse_invisible_group(ParseStream& s, NodeKind kind, F&& inner) {
+    const TokenTree* raw = s.next_raw();
+    ParseStream in(raw->stream, raw->close, s.context());
+    OMBREL_TRY(Node node, inner(in));
+    if (!in.is_empty()) return in.error("unexpected token");
+    Nodes inside;
+    inside.push_back(std::move(node));
+    Nodes ch;
+    ch.push_back(Node::group(*raw, std::move(inside)));
+    return Node::make(kind, std::move(ch));
+}
+
 // Consumes the keyword `kw` into `out`, or fails with "expected `kw`".
 inline Status take_keyword(ParseStream& s, std::string_view kw, Nodes& out) {
     if (!s.peek_ident(kw)) {

@@ -102,13 +102,7 @@ Result<Node> parse_binary_rest(ParseStream& s, Node lhs, Prec min, Restrictions 
 
 // `Expr ( , Expr )* ,?` to the end of `in`.
 Status parse_expr_list(ParseStream& in, Nodes& out) {
-    while (!in.is_empty()) {
-        OMBREL_TRY(Node e, parse_expr(in));
-        out.push_back(std::move(e));
-        if (in.is_empty()) break;
-        OMBREL_CHECK(take_puncts(in, ",", out));
-    }
-    return ok_status();
+    return parse_comma_list(in, out, [](ParseStream& s) { return parse_expr(s); });
 }
 
 Result<Node> parse_paren_expr(ParseStream& s) {

@@ -161,25 +161,23 @@ Status parse_named_fields(ParseStream& s, Nodes& ch) {
     OMBREL_TRY(ParseStream in, s.braces());
     const TokenTree* g = s.entered_group();
     Nodes inside;
-    while (!in.is_empty()) {
-        OMBREL_TRY(Nodes f, parse_outer_attributes(in));
-        OMBREL_TRY(Node vis, parse_visibility(in));
+    OMBREL_CHECK(parse_comma_list(in, inside, [](ParseStream& e) -> Result<Node> {
+        OMBREL_TRY(Nodes f, parse_outer_attributes(e));
+        OMBREL_TRY(Node vis, parse_visibility(e));
         f.push_back(std::move(vis));
-        if (in.peek_ident("unsafe")) take(in, f);
-        OMBREL_TRY(const TokenTree* id, parse_ident_ref(in));
+        if (e.peek_ident("unsafe")) take(e, f);
+        OMBREL_TRY(const TokenTree* id, parse_ident_ref(e));
         f.push_back(Node(id));
-        OMBREL_CHECK(take_puncts(in, ":", f));
-        OMBREL_TRY(Node ty, parse_type(in));
+        OMBREL_CHECK(take_puncts(e, ":", f));
+        OMBREL_TRY(Node ty, parse_type(e));
         f.push_back(std::move(ty));
-        if (in.peek_punct('=')) {
-            take(in, f);
-            OMBREL_TRY(Node e, parse_expr(in));
-            f.push_back(std::move(e));
+        if (e.peek_punct('=')) {
+            take(e, f);
+            OMBREL_TRY(Node value, parse_expr(e));
+            f.push_back(std::move(value));
         }
-        inside.push_back(Node::make(NodeKind::FieldDef, std::move(f)));
-        if (in.is_empty()) break;
-        OMBREL_CHECK(take_puncts(in, ",", inside));
-    }
+        return Node::make(NodeKind::FieldDef, std::move(f));
+    }));
     ch.push_back(Node::group(*g, std::move(inside)));
     return ok_status();
 }
@@ -188,16 +186,14 @@ Status parse_tuple_fields(ParseStream& s, Nodes& ch) {
     OMBREL_TRY(ParseStream in, s.parens());
     const TokenTree* g = s.entered_group();
     Nodes inside;
-    while (!in.is_empty()) {
-        OMBREL_TRY(Nodes f, parse_outer_attributes(in));
-        OMBREL_TRY(Node vis, parse_visibility(in));
+    OMBREL_CHECK(parse_comma_list(in, inside, [](ParseStream& e) -> Result<Node> {
+        OMBREL_TRY(Nodes f, parse_outer_attributes(e));
+        OMBREL_TRY(Node vis, parse_visibility(e));
         f.push_back(std::move(vis));
-        OMBREL_TRY(Node ty, parse_type(in));
+        OMBREL_TRY(Node ty, parse_type(e));
         f.push_back(std::move(ty));
-        inside.push_back(Node::make(NodeKind::FieldDef, std::move(f)));
-        if (in.is_empty()) break;
-        OMBREL_CHECK(take_puncts(in, ",", inside));
-    }
+        return Node::make(NodeKind::FieldDef, std::move(f));
+    }));
     ch.push_back(Node::group(*g, std::move(inside)));
     return ok_status();
 }
@@ -240,27 +236,25 @@ Result<Node> parse_enum(ParseStream& s, Nodes ch) {
     OMBREL_TRY(ParseStream in, s.braces());
     const TokenTree* g = s.entered_group();
     Nodes inside;
-    while (!in.is_empty()) {
-        OMBREL_TRY(Nodes v, parse_outer_attributes(in));
-        OMBREL_TRY(Node vis, parse_visibility(in));
+    OMBREL_CHECK(parse_comma_list(in, inside, [](ParseStream& e) -> Result<Node> {
+        OMBREL_TRY(Nodes v, parse_outer_attributes(e));
+        OMBREL_TRY(Node vis, parse_visibility(e));
         push_if_written(v, std::move(vis));
-        OMBREL_TRY(const TokenTree* id, parse_ident_ref(in));
+        OMBREL_TRY(const TokenTree* id, parse_ident_ref(e));
         v.push_back(Node(id));
-        const TokenTree* t = in.peek();
+        const TokenTree* t = e.peek();
         if (t && t->is_group(Delimiter::Brace)) {
-            OMBREL_CHECK(parse_named_fields(in, v));
+            OMBREL_CHECK(parse_named_fields(e, v));
         } else if (t && t->is_group(Delimiter::Parenthesis)) {
-            OMBREL_CHECK(parse_tuple_fields(in, v));
+            OMBREL_CHECK(parse_tuple_fields(e, v));
         }
-        if (in.peek_punct('=')) {
-            take(in, v);
-            OMBREL_TRY(Node e, parse_expr(in));
-            v.push_back(std::move(e));
+        if (e.peek_punct('=')) {
+            take(e, v);
+            OMBREL_TRY(Node value, parse_expr(e));
+            v.push_back(std::move(value));
         }
-        inside.push_back(Node::make(NodeKind::Variant, std::move(v)));
-        if (in.is_empty()) break;
-        OMBREL_CHECK(take_puncts(in, ",", inside));
-    }
+        return Node::make(NodeKind::Variant, std::move(v));
+    }));
     ch.push_back(Node::group(*g, std::move(inside)));
     return Node::make(NodeKind::ItemEnum, std::move(ch));
 }
@@ -358,12 +352,7 @@ Result<Node> parse_use_tree(ParseStream& s) {
     } else if (t && t->is_group(Delimiter::Brace)) {
         OMBREL_TRY(ParseStream in, s.braces());
         Nodes inside;
-        while (!in.is_empty()) {
-            OMBREL_TRY(Node sub, parse_use_tree(in));
-            inside.push_back(std::move(sub));
-            if (in.is_empty()) break;
-            OMBREL_CHECK(take_puncts(in, ",", inside));
-        }
+        OMBREL_CHECK(parse_comma_list(in, inside, [](ParseStream& e) { return parse_use_tree(e); }));
         ch.push_back(Node::group(*t, std::move(inside)));
     } else {
         OMBREL_TRY(const TokenTree* id, parse_any_ident_ref(s));

@@ -182,15 +182,7 @@ Result<Node> parse_pat_no_top(ParseStream& s) {
     if (!guard.ok()) return guard.error();
     const TokenTree* raw = s.peek_raw();
     if (raw && raw->is_group(Delimiter::None)) {
-        s.next_raw();
-        ParseStream in(raw->stream, raw->close, s.context());
-        OMBREL_TRY(Node inner, parse_pat(in));
-        if (!in.is_empty()) return in.error("unexpected token");
-        Nodes inside;
-        inside.push_back(std::move(inner));
-        Nodes ch;
-        ch.push_back(Node::group(*raw, std::move(inside)));
-        return Node::make(NodeKind::PatGroup, std::move(ch));
+        return parse_invisible_group(s, NodeKind::PatGroup, [](ParseStream& in) { return parse_pat(in); });
     }
     const TokenTree* t = s.peek();
     if (!t) return s.error("expected pattern");

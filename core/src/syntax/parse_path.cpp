@@ -147,12 +147,7 @@ static Result<Node> parse_paren_args(ParseStream& s) {
     OMBREL_TRY(ParseStream in, s.parens());
     const TokenTree* g = s.entered_group();
     Nodes inside;
-    while (!in.is_empty()) {
-        OMBREL_TRY(Node t, parse_type_impl(in, true));
-        inside.push_back(std::move(t));
-        if (in.is_empty()) break;
-        OMBREL_CHECK(take_puncts(in, ",", inside));
-    }
+    OMBREL_CHECK(parse_comma_list(in, inside, [](ParseStream& e) { return parse_type_impl(e, true); }));
     Nodes ch;
     ch.push_back(Node::group(*g, std::move(inside)));
     if (s.peek_puncts("->")) {

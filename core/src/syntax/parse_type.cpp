@@ -222,15 +222,8 @@ Result<Node> parse_type_impl(ParseStream& s, bool allow_plus) {
     if (!guard.ok()) return guard.error();
     const TokenTree* raw = s.peek_raw();
     if (raw && raw->is_group(Delimiter::None)) {
-        s.next_raw();
-        ParseStream in(raw->stream, raw->close, s.context());
-        OMBREL_TRY(Node inner, parse_type_impl(in, true));
-        if (!in.is_empty()) return in.error("unexpected token");
-        Nodes inside;
-        inside.push_back(std::move(inner));
-        Nodes ch;
-        ch.push_back(Node::group(*raw, std::move(inside)));
-        return Node::make(NodeKind::TypeGroup, std::move(ch));
+        return parse_invisible_group(s, NodeKind::TypeGroup,
+                                     [](ParseStream& in) { return parse_type_impl(in, true); });
     }
     const TokenTree* t = s.peek();
     if (!t) return s.error("expected type");
