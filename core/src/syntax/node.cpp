@@ -5,37 +5,22 @@
 #include <bit>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 namespace ombrel::syntax {
 
 namespace detail {
 
+__thread Pool pool;
+
 namespace {
-
-// Size classes 64, 128, ... 8192 bytes; larger blocks bypass the cache.
-constexpr size_t kMinShift = 6;
-constexpr size_t kClasses = 8;
-// At most this many bytes are kept per thread and class.
-constexpr size_t kMaxCachedBytes = size_t{1} << 20;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-// Trivially constructible and destructible, so reaching it costs no initialisation check.
-struct Pool {
-    FreeBlock* heads[kClasses];
-    size_t cached[kClasses];
-    enum : uint8_t { NotStarted, Live, Gone } state;
-};
-thread_local Pool pool;
 
 // Hands the cached blocks back to malloc when the thread ends; blocks freed after that go
 // straight to free.
 struct PoolRelease {
     ~PoolRelease() {
         pool.state = Pool::Gone;
-        for (size_t c = 0; c < kClasses; ++c) {
+        for (size_t c = 0; c < kPoolClasses; ++c) {
             while (FreeBlock* b = pool.heads[c]) {
                 pool.heads[c] = b->next;
                 std::free(b);
@@ -45,59 +30,20 @@ struct PoolRelease {
     }
 };
 
-// The class of a block of `bytes`, or kClasses when it is too large.
-inline size_t class_of(size_t bytes) {
-    if (bytes <= (size_t{1} << kMinShift)) return 0;
-    size_t c = static_cast<size_t>(std::bit_width(bytes - 1)) - kMinShift;
-    return c < kClasses ? c : kClasses;
-}
+}  // namespace
 
-[[gnu::noinline]] Pool* start_pool() {
+void* pool_allocate_slow(size_t c) {
     if (pool.state == Pool::NotStarted) {
         static thread_local PoolRelease release;  // registers the release at thread exit
         (void)release;
         pool.state = Pool::Live;
     }
-    return pool.state == Pool::Live ? &pool : nullptr;
-}
-
-inline Pool* live_pool() { return pool.state == Pool::Live ? &pool : start_pool(); }
-
-}  // namespace
-
-void* pool_allocate(size_t bytes) {
-    size_t c = class_of(bytes);
-    if (c < kClasses) {
-        if (Pool* p = live_pool()) {
-            if (FreeBlock* b = p->heads[c]) {
-                p->heads[c] = b->next;
-                p->cached[c] -= size_t{1} << (c + kMinShift);
-                return b;
-            }
-        }
-        bytes = size_t{1} << (c + kMinShift);
-    }
-    void* m = std::malloc(bytes);
+    void* m = std::malloc(pool_class_bytes(c));
     if (!m) throw std::bad_alloc();
     return m;
 }
 
-void pool_deallocate(void* m, size_t bytes) noexcept {
-    if (!m) return;
-    size_t c = class_of(bytes);
-    if (c < kClasses) {
-        size_t size = size_t{1} << (c + kMinShift);
-        Pool* p = live_pool();
-        if (p && p->cached[c] + size <= kMaxCachedBytes) {
-            auto* b = static_cast<FreeBlock*>(m);
-            b->next = p->heads[c];
-            p->heads[c] = b;
-            p->cached[c] += size;
-            return;
-        }
-    }
-    std::free(m);
-}
+void pool_deallocate_slow(void* p, size_t) noexcept { std::free(p); }
 
 }  // namespace detail
 
@@ -134,10 +80,111 @@ std::string_view kind_name(NodeKind kind) {
     return i < kKindNames.size() ? kKindNames[i] : std::string_view("?");
 }
 
+Nodes::Nodes(std::initializer_list<Node> nodes) {
+    reserve(nodes.size());
+    for (const Node& n : nodes) push_back(n);
+}
+
+Nodes::Nodes(const Nodes& other) {
+    reserve(other.size_);
+    for (const Node& n : other) new (data_ + size_++) Node(n);
+}
+
+Nodes& Nodes::operator=(const Nodes& other) {
+    if (this != &other) {
+        Nodes copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Nodes& Nodes::operator=(Nodes&& other) noexcept {
+    if (this != &other) {
+        // `other` may be the children of one of the nodes let go of here: take it first.
+        Node* d = std::exchange(other.data_, nullptr);
+        uint32_t n = std::exchange(other.size_, 0);
+        uint32_t c = std::exchange(other.cap_, 0);
+        if (data_) release();
+        data_ = d;
+        size_ = n;
+        cap_ = c;
+    }
+    return *this;
+}
+
+void* Nodes::allocate(size_t cap) {
+    // cap >= 2 is a power of two; two nodes fill the smallest class.
+    static_assert(2 * sizeof(Node) <= detail::kPoolMinBytes);
+    auto c = static_cast<size_t>(std::bit_width(cap)) - 2;
+    if (c < detail::kPoolClasses) return detail::pool_allocate(c);
+    void* m = std::malloc(cap * sizeof(Node));
+    if (!m) throw std::bad_alloc();
+    return m;
+}
+
+void Nodes::deallocate(Node* p, size_t cap) noexcept {
+    auto c = static_cast<size_t>(std::bit_width(cap)) - 2;
+    if (c < detail::kPoolClasses) detail::pool_deallocate(p, c);
+    else std::free(p);
+}
+
+void Nodes::release() noexcept {
+    Node* d = std::exchange(data_, nullptr);
+    uint32_t n = std::exchange(size_, 0);
+    uint32_t c = std::exchange(cap_, 0);
+    for (uint32_t i = 0; i < n; ++i) d[i].~Node();
+    deallocate(d, c);
+}
+
+void Nodes::clear() noexcept {
+    uint32_t n = std::exchange(size_, 0);
+    for (uint32_t i = 0; i < n; ++i) data_[i].~Node();
+}
+
+void Nodes::grow_to(size_t n) {
+    // Lists usually hold a few nodes: start at two (the smallest pool block), then double.
+    size_t cap = std::bit_ceil(std::max<size_t>({n, 2, size_t{cap_} * 2}));
+    if (cap > UINT32_MAX) throw std::length_error("syntax node list too long");
+    auto* d = static_cast<Node*>(allocate(cap));
+    if (data_) {
+        if (size_) std::memcpy(static_cast<void*>(d), static_cast<const void*>(data_), size_ * sizeof(Node));
+        deallocate(data_, cap_);
+    }
+    data_ = d;
+    cap_ = static_cast<uint32_t>(cap);
+}
+
+Node* Nodes::open_gap(size_t at, size_t k) {
+    if (size_ + k > cap_) grow_to(size_ + k);
+    Node* gap = data_ + at;
+    if (k && at < size_)
+        std::memmove(static_cast<void*>(gap + k), static_cast<const void*>(gap), (size_ - at) * sizeof(Node));
+    size_ += static_cast<uint32_t>(k);
+    return gap;
+}
+
+Node* Nodes::insert(const Node* pos, Node&& n) {
+    Node taken(std::move(n));  // `n` may live in this list
+    Node* gap = open_gap(static_cast<size_t>(pos - data_), 1);
+    new (gap) Node(std::move(taken));
+    return gap;
+}
+
+Node* Nodes::erase(const Node* first, const Node* last) {
+    auto at = static_cast<size_t>(first - data_);
+    auto k = static_cast<size_t>(last - first);
+    Node* p = data_ + at;
+    for (size_t i = 0; i < k; ++i) p[i].~Node();
+    if (k && at + k < size_)
+        std::memmove(static_cast<void*>(p), static_cast<const void*>(p + k), (size_ - at - k) * sizeof(Node));
+    size_ -= static_cast<uint32_t>(k);
+    return p;
+}
+
 Node::Node(const Node& other) : kind(other.kind), tok_(other.tok_), children(other.children) {
     if (other.owned_) {
-        owned_ = std::make_unique<TokenTree>(*other.owned_);
-        tok_ = owned_.get();
+        tok_ = new TokenTree(*other.tok_);
+        owned_ = true;
     }
 }
 
@@ -155,8 +202,10 @@ const TokenTree& Node::empty_token() {
 }
 
 void Node::set_tok(TokenTree t) {
-    owned_ = std::make_unique<TokenTree>(std::move(t));
-    tok_ = owned_.get();
+    auto* mine = new TokenTree(std::move(t));
+    drop_tok();
+    tok_ = mine;
+    owned_ = true;
 }
 
 void Node::own_tokens() {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <new>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "token/token.h"
 
@@ -27,41 +29,145 @@ enum class NodeKind : uint16_t {
 std::string_view kind_name(NodeKind kind);
 
 namespace detail {
-// A per-thread cache of freed blocks by power-of-two size class, so that building and
-// dropping many small child lists costs a list push and pop instead of malloc and free.
-// Each block is allocated on its own, so a block may be freed on any thread; a thread's
-// cache is released when the thread ends (after that, blocks go straight back to free).
-void* pool_allocate(size_t bytes);
-void pool_deallocate(void* p, size_t bytes) noexcept;
+// A per-thread cache of freed child-list blocks by size class (64, 128, ... 8192 bytes), so
+// that building and dropping the many small lists of a tree costs a list pop and push instead
+// of malloc and free. Each block is allocated on its own, so a block may be freed on any
+// thread; a thread's cache is released when the thread ends (after that, blocks go straight
+// back to free). Larger blocks bypass the cache.
+inline constexpr size_t kPoolClasses = 8;
+inline constexpr size_t kPoolMinBytes = 64;
+// At most this many bytes are kept per thread and class.
+inline constexpr size_t kPoolMaxCachedBytes = size_t{1} << 20;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+// Plain data, so that reaching it costs no initialisation check.
+struct Pool {
+    FreeBlock* heads[kPoolClasses];
+    size_t cached[kPoolClasses];  // bytes
+    enum : uint8_t { NotStarted, Live, Gone } state;
+};
+extern __thread Pool pool;
+
+void* pool_allocate_slow(size_t c);
+void pool_deallocate_slow(void* p, size_t c) noexcept;
+
+inline size_t pool_class_bytes(size_t c) { return kPoolMinBytes << c; }
+
+// A block of pool_class_bytes(c) bytes (c < kPoolClasses).
+inline void* pool_allocate(size_t c) {
+    // Before the thread's first release and after its end the lists are empty.
+    if (FreeBlock* b = pool.heads[c]) {
+        pool.heads[c] = b->next;
+        pool.cached[c] -= pool_class_bytes(c);
+        return b;
+    }
+    return pool_allocate_slow(c);
+}
+
+inline void pool_deallocate(void* p, size_t c) noexcept {
+    if (pool.state == Pool::Live && pool.cached[c] + pool_class_bytes(c) <= kPoolMaxCachedBytes) {
+        auto* b = static_cast<FreeBlock*>(p);
+        b->next = pool.heads[c];
+        pool.heads[c] = b;
+        pool.cached[c] += pool_class_bytes(c);
+        return;
+    }
+    pool_deallocate_slow(p, c);
+}
 }  // namespace detail
 
-template <typename T>
-struct PoolAllocator {
-    using value_type = T;
-    PoolAllocator() noexcept = default;
-    template <typename U>
-    PoolAllocator(const PoolAllocator<U>&) noexcept {}
-    T* allocate(size_t n) { return static_cast<T*>(detail::pool_allocate(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) noexcept { detail::pool_deallocate(p, n * sizeof(T)); }
-    template <typename U>
-    friend bool operator==(const PoolAllocator&, const PoolAllocator<U>&) noexcept { return true; }
-};
-
 struct Node;
-// A node's children, in source order.
-using Nodes = std::vector<Node, PoolAllocator<Node>>;
+
+// A node's children, in source order: a vector of nodes whose storage comes from the
+// per-thread pool. Nodes hold no pointers into themselves, so growing moves them bytewise.
+class Nodes {
+public:
+    using value_type = Node;
+    using size_type = size_t;
+    using iterator = Node*;
+    using const_iterator = const Node*;
+    using reverse_iterator = std::reverse_iterator<Node*>;
+    using const_reverse_iterator = std::reverse_iterator<const Node*>;
+
+    Nodes() noexcept = default;
+    Nodes(std::initializer_list<Node> nodes);
+    Nodes(const Nodes& other);
+    Nodes& operator=(const Nodes& other);
+    Nodes(Nodes&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          cap_(std::exchange(other.cap_, 0)) {}
+    Nodes& operator=(Nodes&& other) noexcept;
+    ~Nodes() {
+        if (data_) release();
+    }
+
+    size_t size() const { return size_; }
+    size_t capacity() const { return cap_; }
+    bool empty() const { return size_ == 0; }
+    Node* data() { return data_; }
+    const Node* data() const { return data_; }
+    Node* begin() { return data_; }
+    const Node* begin() const { return data_; }
+    Node* end();
+    const Node* end() const;
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    Node& operator[](size_t i);
+    const Node& operator[](size_t i) const;
+    Node& front() { return *data_; }
+    const Node& front() const { return *data_; }
+    Node& back();
+    const Node& back() const;
+
+    void reserve(size_t n) {
+        if (n > cap_) grow_to(n);
+    }
+    void push_back(Node&& n);
+    void push_back(const Node& n);
+    template <typename... Args>
+    Node& emplace_back(Args&&... args);
+    void pop_back();
+    void clear() noexcept;
+    // Inserts before `pos`; returns the position of the first inserted node.
+    Node* insert(const Node* pos, Node&& n);
+    template <typename It>
+    Node* insert(const Node* pos, It first, It last);
+    // Removes [first, last) / the node at `pos`; returns the position after the removed ones.
+    Node* erase(const Node* first, const Node* last);
+    Node* erase(const Node* pos);
+
+private:
+    // Room for at least `n` nodes; existing nodes are moved bytewise. Capacities are powers
+    // of two, at least two.
+    void grow_to(size_t n);
+    static void* allocate(size_t cap);
+    static void deallocate(Node* p, size_t cap) noexcept;
+    // Makes room for `k` more nodes at index `at`, shifting the tail; size grows by `k`.
+    Node* open_gap(size_t at, size_t k);
+    void release() noexcept;
+
+    Node* data_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t cap_ = 0;
+};
 
 struct Node {
     NodeKind kind = NodeKind::Token;
 
 private:
+    // Whether `tok_` is the node's own heap copy (deleted with the node).
+    bool owned_ = false;
     // Token: the token itself (a group here is kept verbatim, contents included).
     // Group: the group token whose delimiter and spans the node has (its contents are the
     // node's children, not the token's stream). Other kinds: null.
     // A parsed token points into the token trees the parse read, which outlive the tree; a
     // token made by code (or replaced by a visitor) is owned by the node.
     const TokenTree* tok_ = nullptr;
-    std::unique_ptr<TokenTree> owned_;
 
 public:
     Nodes children;
@@ -73,20 +179,23 @@ public:
     Node& operator=(const Node& other);
     Node(Node&& other) noexcept
         : kind(other.kind),
+          owned_(std::exchange(other.owned_, false)),
           tok_(std::exchange(other.tok_, nullptr)),
-          owned_(std::move(other.owned_)),
           children(std::move(other.children)) {}
     Node& operator=(Node&& other) noexcept {
         if (this != &other) {
-            kind = other.kind;
-            tok_ = std::exchange(other.tok_, nullptr);
-            owned_ = std::move(other.owned_);
-            // `other` may be one of the children replaced here: nothing of it is read after.
-            children = std::move(other.children);
+            // `other` may be one of the children replaced here: take it whole before letting
+            // go of what this node had.
+            Node taken(std::move(other));
+            drop_tok();
+            kind = taken.kind;
+            owned_ = std::exchange(taken.owned_, false);
+            tok_ = std::exchange(taken.tok_, nullptr);
+            children = std::move(taken.children);
         }
         return *this;
     }
-    ~Node() = default;
+    ~Node() { drop_tok(); }
 
     // The node's token (see above); an empty token for the other kinds.
     const TokenTree& tok() const { return tok_ ? *tok_ : empty_token(); }
@@ -100,9 +209,9 @@ public:
     static Node token(TokenTree t);
     // A Group node with `g`'s delimiter and spans (g's stream is ignored) and the given children;
     // it refers to `g`, which must outlive the node and every copy of it.
+    static Node group(const TokenTree& g, Nodes children);
     // A Token node referring to `t` (see the constructor).
     static Node token_ref(const TokenTree& t) { return Node(&t); }
-    static Node group(const TokenTree& g, Nodes children);
     static Node make(NodeKind kind, Nodes children);
 
     bool is(NodeKind k) const { return kind == k; }
@@ -125,10 +234,65 @@ public:
     const Node* child_ident(std::string_view text) const;
 
 private:
+    void drop_tok() noexcept {
+        if (owned_) delete tok_;
+    }
     static const TokenTree& empty_token();
 };
 
-static_assert(sizeof(Node) <= 48, "Node is copied and moved on every parse step: keep it small");
+static_assert(sizeof(Node) <= 32, "Node is copied and moved on every parse step: keep it small");
+
+inline Node* Nodes::end() { return data_ + size_; }
+inline const Node* Nodes::end() const { return data_ + size_; }
+inline Node& Nodes::operator[](size_t i) { return data_[i]; }
+inline const Node& Nodes::operator[](size_t i) const { return data_[i]; }
+inline Node& Nodes::back() { return data_[size_ - 1]; }
+inline const Node& Nodes::back() const { return data_[size_ - 1]; }
+inline Node* Nodes::erase(const Node* pos) { return erase(pos, pos + 1); }
+
+inline void Nodes::push_back(Node&& n) {
+    if (size_ == cap_) grow_to(size_ + 1);
+    new (data_ + size_) Node(std::move(n));
+    ++size_;
+}
+
+inline void Nodes::push_back(const Node& n) {
+    if (size_ == cap_) {
+        Node copy(n);  // `n` may live in this list
+        push_back(std::move(copy));
+        return;
+    }
+    new (data_ + size_) Node(n);
+    ++size_;
+}
+
+template <typename... Args>
+Node& Nodes::emplace_back(Args&&... args) {
+    if (size_ == cap_) {
+        Node made(std::forward<Args>(args)...);  // the arguments may refer into this list
+        push_back(std::move(made));
+        return back();
+    }
+    Node* n = new (data_ + size_) Node(std::forward<Args>(args)...);
+    ++size_;
+    return *n;
+}
+
+inline void Nodes::pop_back() {
+    --size_;
+    data_[size_].~Node();
+}
+
+template <typename It>
+Node* Nodes::insert(const Node* pos, It first, It last) {
+    Nodes made;  // built first: the range may refer into this list
+    for (; first != last; ++first) made.emplace_back(*first);
+    size_t at = static_cast<size_t>(pos - data_);
+    Node* gap = open_gap(at, made.size_);
+    if (made.size_) std::memcpy(static_cast<void*>(gap), static_cast<const void*>(made.data_), made.size_ * sizeof(Node));
+    made.size_ = 0;  // moved bytewise into the gap
+    return gap;
+}
 
 // Appends the node's tokens to `out`, each with its own span and spacing.
 void print(const Node& node, TokenStream& out);

@@ -51,6 +51,56 @@ TEST(Node, DumpAndKindNames) {
     EXPECT_EQ(dump(*t), "TypeRef\n  Token &\n  TypePath\n    Path\n      PathSegment\n        Token u8\n");
 }
 
+// A list of owned identifier tokens "a0", "a1", ...
+Nodes idents(size_t n, const char* prefix = "a") {
+    Nodes out;
+    for (size_t i = 0; i < n; ++i) out.push_back(Node::token(token::TokenTree::ident(prefix + std::to_string(i))));
+    return out;
+}
+
+std::string texts(const Nodes& ns) {
+    std::string out;
+    for (const Node& n : ns) out += (out.empty() ? "" : " ") + n.tok().text;
+    return out;
+}
+
+TEST(Nodes, EditsKeepOrderAndOwnership) {
+    Nodes v = idents(3);
+    v.insert(v.begin() + 1, Node::token(token::TokenTree::ident("x")));
+    EXPECT_EQ(texts(v), "a0 x a1 a2");
+    Nodes more = idents(2, "b");
+    v.insert(v.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    EXPECT_EQ(texts(v), "a0 x a1 a2 b0 b1");
+    v.erase(v.begin(), v.begin() + 2);
+    v.erase(v.end() - 1);
+    EXPECT_EQ(texts(v), "a1 a2 b0");
+    // Appending a copy of its own element, and inserting a copy of its own range, while growing.
+    Nodes w = idents(2);
+    w.push_back(w[0]);
+    w.insert(w.begin(), w.begin(), w.end());
+    EXPECT_EQ(texts(w), "a0 a1 a0 a0 a1 a0");
+    // Copies are deep: the copy owns its tokens and outlives the original.
+    Nodes copy;
+    {
+        Nodes big = idents(1000);  // beyond the pooled sizes
+        copy = big;
+    }
+    ASSERT_EQ(copy.size(), 1000u);
+    EXPECT_EQ(copy[999].tok().text, "a999");
+}
+
+TEST(Nodes, AssignFromOwnDescendant) {
+    Node inner = Node::make(NodeKind::Path, idents(2));
+    Node outer = Node::make(NodeKind::TypePath, {});
+    outer.children.push_back(std::move(inner));
+    Node copy = outer;
+    outer = std::move(outer.children[0]);  // a node replaced by its own child
+    EXPECT_EQ(outer.kind, NodeKind::Path);
+    EXPECT_EQ(texts(outer.children), "a0 a1");
+    copy.children = std::move(copy.children[0].children);  // a list replaced by a grandchild list
+    EXPECT_EQ(texts(copy.children), "a0 a1");
+}
+
 // Replaces every `impl Trait` with `_`, not descending into it.
 struct Eraser : VisitMut {
     bool on_type(Node& ty) override {
