@@ -98,20 +98,6 @@ Nodes& Nodes::operator=(const Nodes& other) {
     return *this;
 }
 
-Nodes& Nodes::operator=(Nodes&& other) noexcept {
-    if (this != &other) {
-        // `other` may be the children of one of the nodes let go of here: take it first.
-        Node* d = std::exchange(other.data_, nullptr);
-        uint32_t n = std::exchange(other.size_, 0);
-        uint32_t c = std::exchange(other.cap_, 0);
-        if (data_) release();
-        data_ = d;
-        size_ = n;
-        cap_ = c;
-    }
-    return *this;
-}
-
 void* Nodes::allocate(size_t cap) {
     // cap >= 2 is a power of two; two nodes fill the smallest class.
     static_assert(2 * sizeof(Node) <= detail::kPoolMinBytes);
@@ -225,21 +211,6 @@ Node Node::token(TokenTree t) {
     Node n;
     n.kind = NodeKind::Token;
     n.set_tok(std::move(t));
-    return n;
-}
-
-Node Node::group(const TokenTree& g, Nodes children) {
-    Node n;
-    n.kind = NodeKind::Group;
-    n.tok_ = &g;
-    n.children = std::move(children);
-    return n;
-}
-
-Node Node::make(NodeKind kind, Nodes children) {
-    Node n;
-    n.kind = kind;
-    n.children = std::move(children);
     return n;
 }
 

@@ -99,7 +99,17 @@ public:
         : data_(std::exchange(other.data_, nullptr)),
           size_(std::exchange(other.size_, 0)),
           cap_(std::exchange(other.cap_, 0)) {}
-    Nodes& operator=(Nodes&& other) noexcept;
+    Nodes& operator=(Nodes&& other) noexcept {
+        Node* d = std::exchange(other.data_, nullptr);
+        uint32_t n = std::exchange(other.size_, 0);
+        uint32_t c = std::exchange(other.cap_, 0);
+        // `other` was taken first: it may be the children of a node let go of here.
+        if (data_) release();
+        data_ = d;
+        size_ = n;
+        cap_ = c;
+        return *this;
+    }
     ~Nodes() {
         if (data_) release();
     }
@@ -209,10 +219,10 @@ public:
     static Node token(TokenTree t);
     // A Group node with `g`'s delimiter and spans (g's stream is ignored) and the given children;
     // it refers to `g`, which must outlive the node and every copy of it.
-    static Node group(const TokenTree& g, Nodes children);
+    static Node group(const TokenTree& g, Nodes children) { return Node(NodeKind::Group, &g, std::move(children)); }
     // A Token node referring to `t` (see the constructor).
     static Node token_ref(const TokenTree& t) { return Node(&t); }
-    static Node make(NodeKind kind, Nodes children);
+    static Node make(NodeKind kind, Nodes children) { return Node(kind, nullptr, std::move(children)); }
 
     bool is(NodeKind k) const { return kind == k; }
     bool is_token() const { return kind == NodeKind::Token; }
@@ -234,6 +244,7 @@ public:
     const Node* child_ident(std::string_view text) const;
 
 private:
+    Node(NodeKind k, const TokenTree* t, Nodes&& c) noexcept : kind(k), tok_(t), children(std::move(c)) {}
     void drop_tok() noexcept {
         if (owned_) delete tok_;
     }
