@@ -98,20 +98,10 @@ Nodes& Nodes::operator=(const Nodes& other) {
     return *this;
 }
 
-void* Nodes::allocate(size_t cap) {
-    // cap >= 2 is a power of two; two nodes fill the smallest class.
-    static_assert(2 * sizeof(Node) <= detail::kPoolMinBytes);
-    auto c = static_cast<size_t>(std::bit_width(cap)) - 2;
-    if (c < detail::kPoolClasses) return detail::pool_allocate(c);
+void* Nodes::allocate_large(size_t cap) {
     void* m = std::malloc(cap * sizeof(Node));
     if (!m) throw std::bad_alloc();
     return m;
-}
-
-void Nodes::deallocate(Node* p, size_t cap) noexcept {
-    auto c = static_cast<size_t>(std::bit_width(cap)) - 2;
-    if (c < detail::kPoolClasses) detail::pool_deallocate(p, c);
-    else std::free(p);
 }
 
 void Nodes::release() noexcept {
@@ -129,7 +119,8 @@ void Nodes::clear() noexcept {
 
 void Nodes::grow_to(size_t n) {
     // Lists usually hold a few nodes: start at two (the smallest pool block), then double.
-    size_t cap = std::bit_ceil(std::max<size_t>({n, 2, size_t{cap_} * 2}));
+    size_t want = std::max(n, size_t{cap_} * 2);
+    size_t cap = want <= 2 ? 2 : std::bit_ceil(want);
     if (cap > UINT32_MAX) throw std::length_error("syntax node list too long");
     auto* d = static_cast<Node*>(allocate(cap));
     if (data_) {

@@ -3,7 +3,9 @@
 // and spacing. Nodes are plain values: copying a node copies the whole subtree.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -110,7 +112,7 @@ public:
         cap_ = c;
         return *this;
     }
-    ~Nodes() {
+    [[gnu::always_inline]] ~Nodes() {
         if (data_) release();
     }
 
@@ -157,6 +159,7 @@ private:
     void grow_to(size_t n);
     static void* allocate(size_t cap);
     static void deallocate(Node* p, size_t cap) noexcept;
+    static void* allocate_large(size_t cap);
     // Makes room for `k` more nodes at index `at`, shifting the tail; size grows by `k`.
     Node* open_gap(size_t at, size_t k);
     void release() noexcept;
@@ -205,7 +208,7 @@ public:
         }
         return *this;
     }
-    ~Node() { drop_tok(); }
+    [[gnu::always_inline]] ~Node() { drop_tok(); }
 
     // The node's token (see above); an empty token for the other kinds.
     const TokenTree& tok() const { return tok_ ? *tok_ : empty_token(); }
@@ -252,6 +255,21 @@ private:
 };
 
 static_assert(sizeof(Node) <= 32, "Node is copied and moved on every parse step: keep it small");
+
+// Capacities are powers of two from 2; two nodes fill the smallest pool class.
+static_assert(2 * sizeof(Node) == detail::kPoolMinBytes);
+
+inline void* Nodes::allocate(size_t cap) {
+    auto c = static_cast<size_t>(std::countr_zero(cap)) - 1;
+    if (c < detail::kPoolClasses) return detail::pool_allocate(c);
+    return allocate_large(cap);
+}
+
+inline void Nodes::deallocate(Node* p, size_t cap) noexcept {
+    auto c = static_cast<size_t>(std::countr_zero(cap)) - 1;
+    if (c < detail::kPoolClasses) detail::pool_deallocate(p, c);
+    else std::free(p);
+}
 
 inline Node* Nodes::end() { return data_ + size_; }
 inline const Node* Nodes::end() const { return data_ + size_; }

@@ -148,7 +148,7 @@ void ParseStream::record_unread() {
 
 // Keeps the invariant: the top frame stands at a token that is no invisible group (those are
 // entered, empty ones passed over), or at the end of the outermost frame.
-void ParseStream::skip_empty_invisible() {
+void ParseStream::skip_empty_invisible_slow() {
     for (;;) {
         Frame& f = frames_.back();
         if (f.cur == f.end) {

@@ -85,7 +85,7 @@ public:
         const TokenTree* t = f.cur++;
         // The invariant (see skip_empty_invisible) only needs work at a frame's end or before
         // an invisible group.
-        if (f.cur == f.end ? frames_.size() > 1 : is_invisible(*f.cur)) skip_empty_invisible();
+        if (f.cur == f.end ? frames_.size() > 1 : is_invisible(*f.cur)) skip_empty_invisible_slow();
         return t;
     }
     // Consumes the next tree as it stands.
@@ -122,7 +122,13 @@ public:
 
 private:
     Result<ParseStream> enter(token::Delimiter d, std::string_view message);
-    void skip_empty_invisible();
+    // Keeps the invariant (see the slow path) after the top frame moved.
+    void skip_empty_invisible() {
+        const Frame& f = frames_.back();
+        if (f.cur != f.end ? !is_invisible(*f.cur) : frames_.size() == 1) return;
+        skip_empty_invisible_slow();
+    }
+    void skip_empty_invisible_slow();
     const TokenTree* peek_far(size_t n) const;
     void record_unread();
     void record(uint32_t id, Error e) const;
@@ -137,30 +143,44 @@ private:
         const TokenTree* end;
     };
     // The stack of frames: the stream itself, then invisible groups currently looked into.
-    // The first few frames live inline, so making, copying and forking a stream never
-    // allocates unless invisible groups nest deeper than that.
+    // The top frame, which every token access reads, is a member of its own; the next few
+    // live inline, so making, copying and forking a stream never allocates unless invisible
+    // groups nest deeper than that.
     class Frames {
     public:
         size_t size() const { return size_; }
-        Frame& back() { return size_ <= kInline ? inline_[size_ - 1] : deep_.back(); }
-        const Frame& back() const { return size_ <= kInline ? inline_[size_ - 1] : deep_.back(); }
-        Frame& operator[](size_t k) { return k < kInline ? inline_[k] : deep_[k - kInline]; }
-        const Frame& operator[](size_t k) const { return k < kInline ? inline_[k] : deep_[k - kInline]; }
+        Frame& back() { return top_; }
+        const Frame& back() const { return top_; }
+        Frame& operator[](size_t k) { return k + 1 == size_ ? top_ : below(k); }
+        const Frame& operator[](size_t k) const { return k + 1 == size_ ? top_ : const_cast<Frames*>(this)->below(k); }
         void push_back(Frame f) {
-            if (size_ < kInline) inline_[size_] = f;
-            else deep_.push_back(f);
+            if (size_ > 0) {
+                size_t k = size_ - 1;  // the current top's index
+                if (k < kInline) inline_[k] = top_;
+                else deep_.push_back(top_);
+            }
+            top_ = f;
             ++size_;
         }
         void pop_back() {
-            if (size_ > kInline) deep_.pop_back();
             --size_;
+            if (size_ == 0) return;
+            size_t k = size_ - 1;  // the new top's index
+            if (k < kInline) {
+                top_ = inline_[k];
+            } else {
+                top_ = deep_.back();
+                deep_.pop_back();
+            }
         }
-        void shrink_to(size_t n) {  // n <= size()
+        void shrink_to(size_t n) {  // 0 < n <= size()
             while (size_ > n) pop_back();
         }
 
     private:
-        static constexpr size_t kInline = 3;
+        Frame& below(size_t k) { return k < kInline ? inline_[k] : deep_[k - kInline]; }
+        static constexpr size_t kInline = 2;
+        Frame top_{};
         Frame inline_[kInline];
         uint32_t size_ = 0;
         std::vector<Frame> deep_;
