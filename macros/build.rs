@@ -87,6 +87,8 @@ fn main() {
                 cmd.arg("-std=c++20")
                     .arg("-O2")
                     .arg("-fPIC")
+                    // Nothing interposes the core's functions: let calls between them inline.
+                    .arg("-fno-semantic-interposition")
                     .arg("-DNDEBUG")
                     .arg("-I")
                     .arg(&src)

@@ -118,6 +118,21 @@ void Nodes::clear() noexcept {
 }
 
 void Nodes::grow_to(size_t n) {
+    // Most lists are new and small: their first block comes straight off the pool.
+    if (!data_ && n <= 4) {
+        size_t c = n <= 2 ? 0 : 1;
+        if (detail::FreeBlock* b = detail::pool.heads[c]) {
+            detail::pool.heads[c] = b->next;
+            detail::pool.cached[c] -= detail::pool_class_bytes(c);
+            data_ = reinterpret_cast<Node*>(b);
+            cap_ = n <= 2 ? 2 : 4;
+            return;
+        }
+    }
+    grow_slow(n);
+}
+
+void Nodes::grow_slow(size_t n) {
     // Lists usually hold a few nodes: start at two (the smallest pool block), then double.
     size_t want = std::max(n, size_t{cap_} * 2);
     size_t cap = want <= 2 ? 2 : std::bit_ceil(want);

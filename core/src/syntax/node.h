@@ -157,6 +157,7 @@ private:
     // Room for at least `n` nodes; existing nodes are moved bytewise. Capacities are powers
     // of two, at least two.
     void grow_to(size_t n);
+    [[gnu::noinline]] void grow_slow(size_t n);
     static void* allocate(size_t cap);
     static void deallocate(Node* p, size_t cap) noexcept;
     static void* allocate_large(size_t cap);

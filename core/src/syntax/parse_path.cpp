@@ -59,7 +59,9 @@ static Result<Node> parse_meta_path(ParseStream& s) {
     }
     for (;;) {
         OMBREL_TRY(const TokenTree* id, parse_any_ident_ref(s));
-        ch.push_back(Node::make(NodeKind::PathSegment, {Node(id)}));
+        Nodes seg;
+        seg.push_back(Node(id));
+        ch.push_back(Node::make(NodeKind::PathSegment, std::move(seg)));
         if (!(peek_path_sep(s) && s.peek(2) && s.peek(2)->is_ident())) break;
         take(s, ch);
         take(s, ch);
