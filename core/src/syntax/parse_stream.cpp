@@ -196,8 +196,7 @@ const TokenTree* ParseStream::peek_raw() const {
     return f.cur;
 }
 
-bool ParseStream::peek_puncts(std::string_view text) const {
-    if (text.empty()) return false;
+bool ParseStream::peek_puncts_rest(std::string_view text) const {
     const Frame& top = frames_.back();
     // Fast path: all the characters would stand in the top frame (a mismatch there decides
     // unless an invisible group comes first).

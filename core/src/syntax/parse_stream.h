@@ -62,7 +62,9 @@ public:
     // that many trees first.
     const TokenTree* peek(size_t n = 0) const {
         const Frame& f = frames_.back();
+        // The top frame never stands at an invisible group: only the trees after it need a look.
         if (n == 0) return f.cur != f.end ? f.cur : nullptr;
+        if (n == 1 && f.end - f.cur > 1 && !is_invisible(f.cur[1])) return f.cur + 1;
         return peek_far(n);
     }
     // The next token tree as it stands (an invisible group is returned as the group).
@@ -76,7 +78,10 @@ public:
         return t && t->is_punct(c);
     }
     // `text` of one or more punctuation characters, each joint to the next: "::", "->", "..=".
-    bool peek_puncts(std::string_view text) const;
+    bool peek_puncts(std::string_view text) const {
+        const TokenTree* t = peek();
+        return t && !text.empty() && t->is_punct(text[0]) && (text.size() == 1 || peek_puncts_rest(text));
+    }
 
     // Consumes and returns the next token tree (through invisible groups), nullptr at the end.
     const TokenTree* next() {
@@ -130,6 +135,8 @@ private:
     }
     void skip_empty_invisible_slow();
     const TokenTree* peek_far(size_t n) const;
+    // peek_puncts once the first character matched.
+    bool peek_puncts_rest(std::string_view text) const;
     void record_unread();
     void record(uint32_t id, Error e) const;
     static bool is_invisible(const TokenTree& t) {
