@@ -4,7 +4,7 @@
 
 namespace ombrel::token {
 
-TokenTree TokenTree::ident(std::string text, Span span) {
+TokenTree TokenTree::ident(Text text, Span span) {
     TokenTree t;
     t.kind = TokenKind::Ident;
     t.text = std::move(text);
@@ -21,7 +21,7 @@ TokenTree TokenTree::punct(char ch, Spacing spacing, Span span) {
     return t;
 }
 
-TokenTree TokenTree::literal(std::string text, Span span) {
+TokenTree TokenTree::literal(Text text, Span span) {
     TokenTree t;
     t.kind = TokenKind::Literal;
     t.text = std::move(text);
@@ -157,7 +157,7 @@ std::string to_string(const TokenTree& t) {
 void respan(TokenStream& s, Span span) {
     for (auto& t : s) {
         t.set_span(span);
-        if (t.kind == TokenKind::Group) respan(t.stream, span);
+        if (t.kind == TokenKind::Group && !t.stream.empty()) respan(t.stream.vec(), span);
     }
 }
 
