@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,14 +26,14 @@ public:
 
     Text(const Text& o) noexcept {
         std::memcpy(rep_, o.rep_, sizeof rep_);
-        if (is_heap()) block()->refs.fetch_add(1, std::memory_order_relaxed);
+        if (is_heap()) heap_block()->refs.fetch_add(1, std::memory_order_relaxed);
     }
     Text(Text&& o) noexcept {
         std::memcpy(rep_, o.rep_, sizeof rep_);
         o.set_empty();
     }
     Text& operator=(const Text& o) noexcept {
-        if (o.is_heap()) o.block()->refs.fetch_add(1, std::memory_order_relaxed);
+        if (o.is_heap()) o.heap_block()->refs.fetch_add(1, std::memory_order_relaxed);
         release();
         std::memcpy(rep_, o.rep_, sizeof rep_);
         return *this;
@@ -47,12 +48,10 @@ public:
     }
     ~Text() { release(); }
 
-    size_t size() const noexcept { return is_heap() ? block()->size : kInlineCapacity - rep_[kTag]; }
-    bool empty() const noexcept { return size() == 0; }
+    size_t size() const noexcept { return is_heap() ? heap_size() : kInlineCapacity - rep_[kTag]; }
+    bool empty() const noexcept { return rep_[kTag] == kInlineCapacity; }
     // Always followed by a NUL.
-    const char* data() const noexcept {
-        return is_heap() ? block()->chars() : reinterpret_cast<const char*>(rep_);
-    }
+    const char* data() const noexcept { return is_heap() ? heap_chars() : reinterpret_cast<const char*>(rep_); }
     const char* c_str() const noexcept { return data(); }
     char operator[](size_t i) const noexcept { return data()[i]; }
     char front() const noexcept { return data()[0]; }
@@ -71,38 +70,56 @@ public:
 
     // Whether the two share one heap block (for tests; inline texts never do).
     bool shares_storage_with(const Text& o) const noexcept {
-        return is_heap() && o.is_heap() && block() == o.block();
+        return is_heap() && o.is_heap() && heap_chars() == o.heap_chars();
     }
     bool is_inline() const noexcept { return !is_heap(); }
 
+    // A text of up to 15 bytes is always inline and a longer one never, so the tag byte alone
+    // tells texts of different sizes (or kinds of storage) apart.
     friend bool operator==(const Text& a, const Text& b) noexcept {
+        if (a.rep_[kTag] != b.rep_[kTag]) return false;
         // Inline texts keep their unused bytes zero, so their 16 bytes compare as a whole.
-        if (!a.is_heap() && !b.is_heap()) return std::memcmp(a.rep_, b.rep_, sizeof a.rep_) == 0;
-        if (a.shares_storage_with(b)) return true;
-        return a.view() == b.view();
+        if (!a.is_heap()) return std::memcmp(a.rep_, b.rep_, sizeof a.rep_) == 0;
+        return a.heap_view() == b.heap_view();
     }
-    friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
-    friend bool operator==(const Text& a, const std::string& b) noexcept { return a.view() == std::string_view(b); }
-    friend bool operator==(const Text& a, const char* b) noexcept { return a.view() == std::string_view(b); }
+    friend bool operator==(const Text& a, std::string_view b) noexcept {
+        if (b.size() <= kInlineCapacity)
+            return a.rep_[kTag] == kInlineCapacity - b.size() && std::memcmp(a.rep_, b.data(), b.size()) == 0;
+        return a.is_heap() && a.heap_view() == b;
+    }
+    friend bool operator==(const Text& a, const std::string& b) noexcept { return a == std::string_view(b); }
+    friend bool operator==(const Text& a, const char* b) noexcept { return a == std::string_view(b); }
     friend auto operator<=>(const Text& a, const Text& b) noexcept { return a.view() <=> b.view(); }
     friend auto operator<=>(const Text& a, std::string_view b) noexcept { return a.view() <=> b; }
 
 private:
+    // The header of a heap text; the characters follow it.
     struct Block {
         std::atomic<size_t> refs;
-        size_t size;
         char* chars() noexcept { return reinterpret_cast<char*>(this + 1); }
     };
-    // rep_[kTag] is 15 - size for an inline text (so a 15-byte text ends in a NUL too), and
-    // kHeapTag when rep_[0..8) holds the Block pointer.
+    // rep_[kTag] is 15 - size for an inline text (so a 15-byte text ends in a NUL too). A heap
+    // text has kHeapTag there, the address of its characters in rep_[0..8) and its size in
+    // the low 56 bits of rep_[8..16).
     static constexpr size_t kTag = 15;
     static constexpr unsigned char kHeapTag = 0xff;
+    static constexpr uint64_t kSizeMask = (uint64_t{1} << 56) - 1;
+    static_assert(std::endian::native == std::endian::little, "the tag byte overlaps the size's high byte");
 
     bool is_heap() const noexcept { return rep_[kTag] == kHeapTag; }
-    Block* block() const noexcept {
-        Block* b;
-        std::memcpy(&b, rep_, sizeof b);
-        return b;
+    const char* heap_chars() const noexcept {
+        const char* c;
+        std::memcpy(&c, rep_, sizeof c);
+        return c;
+    }
+    size_t heap_size() const noexcept {
+        uint64_t w;
+        std::memcpy(&w, rep_ + 8, sizeof w);
+        return static_cast<size_t>(w & kSizeMask);
+    }
+    std::string_view heap_view() const noexcept { return {heap_chars(), heap_size()}; }
+    Block* heap_block() const noexcept {
+        return reinterpret_cast<Block*>(const_cast<char*>(heap_chars()) - sizeof(Block));
     }
     void set_empty() noexcept {
         std::memset(rep_, 0, sizeof rep_);
@@ -119,9 +136,9 @@ private:
     }
     void init_heap(const char* s, size_t n);
     void release() noexcept {
-        if (is_heap() && block()->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) free_block(block());
+        if (is_heap()) release_heap();
     }
-    static void free_block(Block* b) noexcept;
+    void release_heap() noexcept;
 
     alignas(8) unsigned char rep_[16];
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,13 @@ enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 
 struct TokenTree;
 using TokenStream = std::vector<TokenTree>;
+
+namespace detail {
+// Storage for one TokenStream object (not its elements), from a small per-thread cache: the
+// printer makes and drops one per group.
+void* stream_storage_allocate();
+void stream_storage_release(void* m) noexcept;
+}  // namespace detail
 
 // The contents of a group: a TokenStream behind one owning pointer, null while empty, so a
 // leaf token carries 8 bytes for it and never allocates. Copies are deep. Reads like the
@@ -83,6 +91,14 @@ public:
 
 private:
     static const TokenStream& empty_stream() noexcept;
+    // Out of line, so that copying and dropping a leaf token inline to a test or two.
+    static TokenStream* make();
+    static TokenStream* make(const TokenStream& s);
+    static TokenStream* make(TokenStream&& s);
+    static void destroy_stream(TokenStream* p) noexcept;
+    static void destroy(TokenStream* p) noexcept {
+        if (p) destroy_stream(p);
+    }
     TokenStream* p_ = nullptr;
 };
 
@@ -133,10 +149,10 @@ inline const TokenStream& GroupStream::empty_stream() noexcept {
     return kEmpty;
 }
 
-inline GroupStream::GroupStream(TokenStream&& s) : p_(s.capacity() == 0 ? nullptr : new TokenStream(std::move(s))) {}
-inline GroupStream::GroupStream(const TokenStream& s) : p_(s.empty() ? nullptr : new TokenStream(s)) {}
-inline GroupStream::GroupStream(const GroupStream& o) : p_(o.empty() ? nullptr : new TokenStream(*o.p_)) {}
-inline GroupStream::~GroupStream() { delete p_; }
+inline GroupStream::GroupStream(TokenStream&& s) : p_(s.capacity() == 0 ? nullptr : make(std::move(s))) {}
+inline GroupStream::GroupStream(const TokenStream& s) : p_(s.empty() ? nullptr : make(s)) {}
+inline GroupStream::GroupStream(const GroupStream& o) : p_(o.empty() ? nullptr : make(*o.p_)) {}
+inline GroupStream::~GroupStream() { destroy(p_); }
 
 inline GroupStream& GroupStream::operator=(const GroupStream& o) {
     if (this != &o) *this = o.get();
@@ -144,7 +160,7 @@ inline GroupStream& GroupStream::operator=(const GroupStream& o) {
 }
 inline GroupStream& GroupStream::operator=(GroupStream&& o) noexcept {
     if (this != &o) {
-        delete p_;
+        destroy(p_);
         p_ = std::exchange(o.p_, nullptr);
     }
     return *this;
@@ -153,7 +169,7 @@ inline GroupStream& GroupStream::operator=(TokenStream&& s) {
     if (p_) {
         *p_ = std::move(s);
     } else if (s.capacity() != 0) {
-        p_ = new TokenStream(std::move(s));
+        p_ = make(std::move(s));
     }
     return *this;
 }
@@ -161,14 +177,14 @@ inline GroupStream& GroupStream::operator=(const TokenStream& s) {
     if (p_) {
         *p_ = s;
     } else if (!s.empty()) {
-        p_ = new TokenStream(s);
+        p_ = make(s);
     }
     return *this;
 }
 
 inline const TokenStream& GroupStream::get() const noexcept { return p_ ? *p_ : empty_stream(); }
 inline TokenStream& GroupStream::vec() {
-    if (!p_) p_ = new TokenStream;
+    if (!p_) p_ = make();
     return *p_;
 }
 inline TokenStream GroupStream::take() noexcept {
@@ -202,7 +218,7 @@ template <class... A>
 GroupStream::iterator GroupStream::insert(const_iterator pos, A&&... a) {
     if (!p_) {
         // Only the end of an empty stream (a default const_iterator) can be given here.
-        p_ = new TokenStream;
+        p_ = make();
         return p_->insert(p_->cend(), std::forward<A>(a)...);
     }
     return p_->insert(pos, std::forward<A>(a)...);
