@@ -6,10 +6,10 @@
 
 namespace ombrel::token {
 
-namespace detail {
-
 namespace {
 
+// The TokenStream objects of group contents (not their elements) come from a per-thread cache
+// of freed blocks.
 constexpr size_t kStorageBytes = sizeof(TokenStream);
 // At most this many freed blocks are kept per thread.
 constexpr size_t kMaxCachedStorage = size_t{1} << 14;
@@ -51,8 +51,6 @@ struct CacheRelease {
 
 inline StorageCache* live_cache() { return cache.state == StorageCache::Live ? &cache : start_cache(); }
 
-}  // namespace
-
 void* stream_storage_allocate() {
     if (StorageCache* c = live_cache()) {
         if (FreeStorage* b = c->head) {
@@ -76,17 +74,13 @@ void stream_storage_release(void* m) noexcept {
     std::free(m);
 }
 
-}  // namespace detail
-
-namespace {
-
 template <class... A>
 TokenStream* new_stream(A&&... a) {
-    void* m = detail::stream_storage_allocate();
+    void* m = stream_storage_allocate();
     try {
         return new (m) TokenStream(std::forward<A>(a)...);
     } catch (...) {
-        detail::stream_storage_release(m);
+        stream_storage_release(m);
         throw;
     }
 }
@@ -99,7 +93,7 @@ TokenStream* GroupStream::make(TokenStream&& s) { return new_stream(std::move(s)
 
 void GroupStream::destroy_stream(TokenStream* p) noexcept {
     p->~vector();
-    detail::stream_storage_release(p);
+    stream_storage_release(p);
 }
 
 TokenTree TokenTree::ident(Text text, Span span) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,13 +28,6 @@ enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 
 struct TokenTree;
 using TokenStream = std::vector<TokenTree>;
-
-namespace detail {
-// Storage for one TokenStream object (not its elements), from a small per-thread cache: the
-// printer makes and drops one per group.
-void* stream_storage_allocate();
-void stream_storage_release(void* m) noexcept;
-}  // namespace detail
 
 // The contents of a group: a TokenStream behind one owning pointer, null while empty, so a
 // leaf token carries 8 bytes for it and never allocates. Copies are deep. Reads like the
@@ -91,7 +83,9 @@ public:
 
 private:
     static const TokenStream& empty_stream() noexcept;
-    // Out of line, so that copying and dropping a leaf token inline to a test or two.
+    // Out of line, so that copying and dropping a leaf token inline to a test or two. The
+    // TokenStream objects come from a small per-thread cache: the printer makes and drops one
+    // per group.
     static TokenStream* make();
     static TokenStream* make(const TokenStream& s);
     static TokenStream* make(TokenStream&& s);
