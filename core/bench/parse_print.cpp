@@ -40,7 +40,7 @@ void copy_tokens(const TokenStream& in, TokenStream& out) {
     for (const TokenTree& t : in) {
         if (t.is_group()) {
             TokenTree g = TokenTree::group(t.delimiter, {}, t.span, t.open, t.close);
-            copy_tokens(t.stream, g.stream);
+            if (!t.stream.empty()) copy_tokens(t.stream, g.stream.vec());
             out.push_back(std::move(g));
         } else {
             out.push_back(t);

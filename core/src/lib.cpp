@@ -17,7 +17,7 @@ using token::TokenStream;
 
 std::string function_name_of(const syntax::Node& signature) {
     syntax::SigView sig = syntax::sig_view(signature);
-    return sig.ident ? sig.ident->tok().text : std::string();
+    return sig.ident ? sig.ident->tok().text.str() : std::string();
 }
 
 // An error standing where the item stood: `compile_error!(...)` followed by `;` at the

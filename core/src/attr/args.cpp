@@ -75,7 +75,7 @@ template struct ExprArg<kw::follows_from>;
 bool IdentSet::contains(std::string_view text) const { return texts_.find(text) != texts_.end(); }
 
 bool IdentSet::insert(TokenTree ident) {
-    if (!texts_.insert(ident.text).second) return false;
+    if (!texts_.insert(ident.text.str()).second) return false;
     idents_.push_back(std::move(ident));
     return true;
 }

@@ -39,7 +39,7 @@ std::string fn_name(const Node& item_fn) {
     syntax::FnView fv = syntax::fn_view(item_fn);
     if (fv.sig == nullptr) return {};
     const Node* ident = syntax::sig_view(*fv.sig).ident;
-    return ident != nullptr ? ident->tok().text : std::string{};
+    return ident != nullptr ? ident->tok().text.str() : std::string{};
 }
 
 bool ends_with(std::string_view text, std::string_view suffix) {

@@ -19,7 +19,7 @@ std::unordered_set<std::string> fields_taking_place(const attr::Fields& fields) 
     for (const attr::Fields::Element& el : fields.field_list) {
         const attr::FieldName& name = el.field.field_name;
         if (!name.is_dotted() || name.idents.empty()) continue;
-        if (name.idents.front().text == name.idents.back().text) out.insert(name.idents.front().text);
+        if (name.idents.front().text == name.idents.back().text) out.insert(name.idents.front().text.str());
     }
     return out;
 }
@@ -32,9 +32,9 @@ TokenStream gen_span(const Node& params, const Node* receiver_type, attr::Instru
 
     if (!args.skip_arg.empty()) {
         std::unordered_set<std::string> shown_names;
-        for (const ParamEntry& e : entries) shown_names.insert(e.shown_name.text);
+        for (const ParamEntry& e : entries) shown_names.insert(e.shown_name.text.str());
         for (const TokenTree& skip : args.skip_arg) {
-            if (!shown_names.contains(skip.text))
+            if (!shown_names.contains(skip.text.str()))
                 return Error{"attempting to skip non-existent parameter", skip.span}.to_compile_error();
         }
     }
@@ -48,7 +48,7 @@ TokenStream gen_span(const Node& params, const Node* receiver_type, attr::Instru
     for (const ParamEntry& e : entries) {
         if (args.skip_all_arg) break;
         if (args.skip_arg.contains(e.shown_name.text)) continue;
-        if (taken_by_fields.contains(e.shown_name.text)) continue;
+        if (taken_by_fields.contains(e.shown_name.text.str())) continue;
         TokenStream shown{e.shown_name}, bound{e.bound_name};
         if (e.record_type == RecordType::ByValue)
             OMBREL_TEMPLATE("#shown = #bound,").expand_into(recorded, Span::call_site(), {{"shown", shown}, {"bound", bound}});

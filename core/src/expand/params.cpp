@@ -19,7 +19,7 @@ RecordType RecordType::parse_from_ty(const Node& ty) {
     if (!t->is(NodeKind::TypePath)) return RecordType::ByDebug;
     std::vector<const Node*> segs = syntax::path_segments(*t);
     if (segs.empty()) return RecordType::ByDebug;
-    const std::string& name = syntax::segment_ident(*segs.back()).text;
+    std::string_view name = syntax::segment_ident(*segs.back()).text;
     bool by_value = std::find(VALUE_TYPE_NAMES.begin(), VALUE_TYPE_NAMES.end(), name) !=
                     VALUE_TYPE_NAMES.end();
     return by_value ? RecordType::ByValue : RecordType::ByDebug;

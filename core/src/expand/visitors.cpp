@@ -35,7 +35,7 @@ void IdentAndTypesRenamer::set_ident_renames(std::vector<IdentRename> renames) {
     const size_t n = ident_renames_.size();
     // The pairs of each shown text, in increasing order.
     std::unordered_map<std::string, std::vector<size_t>> by_shown;
-    for (size_t i = 0; i < n; ++i) by_shown[ident_renames_[i].first.text].push_back(i);
+    for (size_t i = 0; i < n; ++i) by_shown[ident_renames_[i].first.text.str()].push_back(i);
     first_rename_.clear();
     for (const auto& [text, pairs] : by_shown) first_rename_.emplace(text, pairs.front());
     // After pair i, the next pair applied is the first one after i whose shown text is
@@ -43,7 +43,7 @@ void IdentAndTypesRenamer::set_ident_renames(std::vector<IdentRename> renames) {
     chain_end_.assign(n, 0);
     for (size_t i = n; i-- > 0;) {
         chain_end_[i] = i;
-        auto it = by_shown.find(ident_renames_[i].second.text);
+        auto it = by_shown.find(ident_renames_[i].second.text.str());
         if (it == by_shown.end()) continue;
         auto next = std::upper_bound(it->second.begin(), it->second.end(), i);
         if (next != it->second.end()) chain_end_[i] = chain_end_[*next];

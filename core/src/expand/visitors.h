@@ -46,7 +46,7 @@ private:
     // pair i has been, and an identifier with text t ends as the bound name of
     // chain_end_[first_rename_[t]].
     std::vector<size_t> chain_end_;
-    std::unordered_map<std::string, size_t> first_rename_;  // shown text -> its first pair
+    std::unordered_map<std::string, size_t, token::TextHash, std::equal_to<>> first_rename_;  // shown text -> its first pair
 };
 
 }  // namespace ombrel::expand

@@ -26,14 +26,14 @@ TokenStream normalise(TokenStream in, std::vector<std::string>& names) {
     for (size_t i = 0; i < in.size(); ++i) {
         TokenTree& t = in[i];
         if (t.is_punct('#') && i + 1 < in.size() && in[i + 1].is_ident()) {
-            std::string name = in[i + 1].text;
+            std::string name = in[i + 1].text.str();
             if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
             out.push_back(TokenTree::ident("#" + name));
             ++i;
             continue;
         }
         if (t.is_group()) {
-            t.stream = normalise(std::move(t.stream), names);
+            t.stream = normalise(t.stream.take(), names);
         } else if (t.is_punct()) {
             bool joint = false;
             if (t.ch == '\'') {

@@ -283,8 +283,11 @@ void print_into(const Node& node, TokenStream& out) {
             g.open = from.open;
             g.close = from.close;
             // `g` stays in place: nothing more is added to `out` while its contents are printed.
-            g.stream.reserve(printed_size(node.children));
-            for (const Node& c : node.children) print_into(c, g.stream);
+            if (size_t n = printed_size(node.children)) {
+                TokenStream& inner = g.stream.vec();
+                inner.reserve(n);
+                for (const Node& c : node.children) print_into(c, inner);
+            }
             return;
         }
         default:

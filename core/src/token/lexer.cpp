@@ -277,7 +277,7 @@ private:
     }
 
     bool push_literal(size_t start) {
-        out().push_back(TokenTree::literal(std::string(slice(start, pos_)), span_at(start)));
+        out().push_back(TokenTree::literal(slice(start, pos_), span_at(start)));
         return true;
     }
 
@@ -408,7 +408,7 @@ private:
     bool push_lifetime(size_t start, size_t name) {
         Span s = span_at(start);
         out().push_back(TokenTree::punct('\'', Spacing::Joint, s));
-        out().push_back(TokenTree::ident(std::string(slice(name, pos_)), s));
+        out().push_back(TokenTree::ident(slice(name, pos_), s));
         return true;
     }
 
@@ -431,7 +431,7 @@ private:
                 eat_ident_continue();
                 std::string_view n = slice(name, pos_);
                 if (cannot_be_raw(n)) return fail(backticked(n, " cannot be a raw identifier"), start);
-                out().push_back(TokenTree::ident(std::string(slice(start, pos_)), span_at(start)));
+                out().push_back(TokenTree::ident(slice(start, pos_), span_at(start)));
                 return true;
             }
         }
@@ -441,7 +441,7 @@ private:
         if (next == '"' || next == '\'' || next == '#') {
             return fail("prefix `" + std::string(slice(start, pos_)) + "` is unknown", start);
         }
-        out().push_back(TokenTree::ident(std::string(slice(start, pos_)), span_at(start)));
+        out().push_back(TokenTree::ident(slice(start, pos_), span_at(start)));
         return true;
     }
 

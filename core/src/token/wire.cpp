@@ -75,14 +75,15 @@ private:
         pos_ += 4;
         return true;
     }
-    bool bytes(std::string& out) {
+    bool bytes(Text& out) {
         uint32_t n;
         if (!u32(n)) return false;
         if (len_ - pos_ < n) return failed("text runs past the end");
-        out.assign(reinterpret_cast<const char*>(data_ + pos_), n);
+        std::string_view t(reinterpret_cast<const char*>(data_ + pos_), n);
         pos_ += n;
-        if (!text::is_valid_utf8(out)) return failed("text is not UTF-8");
-        if (out.empty()) return failed("empty text");
+        if (!text::is_valid_utf8(t)) return failed("text is not UTF-8");
+        if (t.empty()) return failed("empty text");
+        out = Text(t);
         return true;
     }
 
@@ -126,7 +127,9 @@ private:
                     if (d > 3) return failed("invalid delimiter");
                     t.delimiter = static_cast<Delimiter>(d);
                     if (!u32(t.span.id) || !u32(t.open.id) || !u32(t.close.id)) return false;
-                    if (!stream(t.stream, depth + 1)) return false;
+                    TokenStream inner;
+                    if (!stream(inner, depth + 1)) return false;
+                    t.stream = std::move(inner);
                     break;
                 }
                 default:
@@ -203,13 +206,16 @@ private:
     const InputGroups* reuse_;
     std::vector<uint8_t> out_;
 
-    static Error bad(const char* what, const std::string& t) {
-        return Error{std::string("the answer holds an invalid ") + what + ": `" + t + "`", Span::call_site()};
+    static Error bad(const char* what, std::string_view t) {
+        std::string msg = std::string("the answer holds an invalid ") + what + ": `";
+        msg += t;
+        msg += '`';
+        return Error{std::move(msg), Span::call_site()};
     }
     void u32(uint32_t v) {
         for (int k = 0; k < 4; ++k) out_.push_back(static_cast<uint8_t>(v >> (8 * k)));
     }
-    void text(const std::string& t) {
+    void text(std::string_view t) {
         u32(static_cast<uint32_t>(t.size()));
         out_.insert(out_.end(), t.begin(), t.end());
     }

@@ -49,7 +49,7 @@ void expect_form_spans(const Parsed& p, std::string_view written, const token::T
             expect_form_spans(p, written, t.stream);
             continue;
         }
-        std::string tok = t.is_punct() ? std::string(1, t.ch) : t.text;
+        std::string tok = t.is_punct() ? std::string(1, t.ch) : t.text.str();
         bool users = tok == "a" || tok == "b" || tok == "x" || tok == "v" || tok == ".";
         std::string expected =
             users ? "1:" + std::to_string(written.find(tok) + 8) : std::string("call-site");

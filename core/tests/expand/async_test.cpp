@@ -179,7 +179,7 @@ std::string rewrite(const std::string& source, const std::string& args = "") {
     std::optional<AsyncInfo> info = AsyncInfo::from_fn(p.item);
     EXPECT_TRUE(info.has_value()) << source;
     if (!info) return {};
-    std::string name = ombrel::syntax::sig_view(*ombrel::syntax::fn_view(p.item).sig).ident->tok().text;
+    std::string name = ombrel::syntax::sig_view(*ombrel::syntax::fn_view(p.item).sig).ident->tok().text.str();
     return ombrel::token::to_string(std::move(*info).gen_async(args_of(args), name));
 }
 

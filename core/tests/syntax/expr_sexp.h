@@ -27,11 +27,11 @@ inline std::string sexp_list(const Nodes& nodes) {
 inline std::string single_ident(const Node& n) {
     if (n.children.size() != 1) return {};
     const Node& p = n.children[0];
-    if (p.is(NodeKind::Token) && p.tok().is_ident()) return p.tok().text;
+    if (p.is(NodeKind::Token) && p.tok().is_ident()) return p.tok().text.str();
     if (!p.is(NodeKind::Path) || p.children.size() != 1) return {};
     const Node& seg = p.children[0];
     if (seg.children.size() != 1 || !seg.children[0].is_ident()) return {};
-    return seg.children[0].tok().text;
+    return seg.children[0].tok().text.str();
 }
 
 inline std::string sexp(const Node& n) {
