@@ -254,44 +254,55 @@ const Node* Node::child_ident(std::string_view text) const {
 
 namespace {
 
-// The number of token trees the node prints at its own level (a group counts once).
-size_t printed_size(const Node& node) {
-    if (node.kind == NodeKind::Token || node.kind == NodeKind::Group) return 1;
-    size_t n = 0;
-    for (const Node& c : node.children) n += printed_size(c);
-    return n;
-}
-
+// The number of token trees the nodes print at their own level (a group counts once).
+// Token and group children are counted in the loop: only inner nodes recurse.
 size_t printed_size(const Nodes& nodes) {
     size_t n = 0;
-    for (const Node& c : nodes) n += printed_size(c);
+    for (const Node& c : nodes)
+        n += c.kind == NodeKind::Token || c.kind == NodeKind::Group ? 1 : printed_size(c.children);
     return n;
 }
 
-// Appends into `out`, which has room for everything the node prints at this level.
+size_t printed_size(const Node& node) {
+    if (node.kind == NodeKind::Token || node.kind == NodeKind::Group) return 1;
+    return printed_size(node.children);
+}
+
+void print_group(const Node& node, TokenStream& out);
+
+// Appends the nodes into `out`, which has room for everything they print at this level.
+// Tokens, most of what a tree holds, are copied in the loop: only inner nodes recurse.
+void print_nodes(const Nodes& nodes, TokenStream& out) {
+    for (const Node& c : nodes) {
+        switch (c.kind) {
+            case NodeKind::Token: out.push_back(c.tok()); break;
+            case NodeKind::Group: print_group(c, out); break;
+            default: print_nodes(c.children, out);
+        }
+    }
+}
+
+void print_group(const Node& node, TokenStream& out) {
+    const TokenTree& from = node.tok();
+    TokenTree& g = out.emplace_back();
+    g.kind = token::TokenKind::Group;
+    g.delimiter = from.delimiter;
+    g.span = from.span;
+    g.open = from.open;
+    g.close = from.close;
+    // `g` stays in place: nothing more is added to `out` while its contents are printed.
+    if (size_t n = printed_size(node.children)) {
+        TokenStream& inner = g.stream.vec();
+        inner.reserve(n);
+        print_nodes(node.children, inner);
+    }
+}
+
 void print_into(const Node& node, TokenStream& out) {
     switch (node.kind) {
-        case NodeKind::Token:
-            out.push_back(node.tok());
-            return;
-        case NodeKind::Group: {
-            const TokenTree& from = node.tok();
-            TokenTree& g = out.emplace_back();
-            g.kind = token::TokenKind::Group;
-            g.delimiter = from.delimiter;
-            g.span = from.span;
-            g.open = from.open;
-            g.close = from.close;
-            // `g` stays in place: nothing more is added to `out` while its contents are printed.
-            if (size_t n = printed_size(node.children)) {
-                TokenStream& inner = g.stream.vec();
-                inner.reserve(n);
-                for (const Node& c : node.children) print_into(c, inner);
-            }
-            return;
-        }
-        default:
-            for (const Node& c : node.children) print_into(c, out);
+        case NodeKind::Token: out.push_back(node.tok()); return;
+        case NodeKind::Group: print_group(node, out); return;
+        default: print_nodes(node.children, out);
     }
 }
 
@@ -316,7 +327,7 @@ TokenStream print(const Node& node) {
 
 void print(const Nodes& nodes, TokenStream& out) {
     make_room(out, printed_size(nodes));
-    for (const Node& n : nodes) print_into(n, out);
+    print_nodes(nodes, out);
 }
 
 bool structurally_equal(const Node& a, const Node& b) {
