@@ -40,7 +40,7 @@ void copy_tokens(const TokenStream& in, TokenStream& out) {
     for (const TokenTree& t : in) {
         if (t.is_group()) {
             TokenTree g = TokenTree::group(t.delimiter, {}, t.span, t.open, t.close);
-            if (!t.stream.empty()) copy_tokens(t.stream, g.stream.vec());
+            if (!t.stream.empty()) copy_tokens(t.stream, g.stream);
             out.push_back(std::move(g));
         } else {
             out.push_back(t);

@@ -33,7 +33,7 @@ TokenStream normalise(TokenStream in, std::vector<std::string>& names) {
             continue;
         }
         if (t.is_group()) {
-            t.stream = normalise(t.stream.take(), names);
+            t.stream = normalise(std::move(t.stream), names);
         } else if (t.is_punct()) {
             bool joint = false;
             if (t.ch == '\'') {

@@ -270,8 +270,8 @@ size_t printed_size(const Node& node) {
 
 void print_group(const Node& node, TokenStream& out);
 
-// Appends the nodes into `out`, which has room for everything they print at this level.
-// Tokens, most of what a tree holds, are copied in the loop: only inner nodes recurse.
+// Appends the nodes into `out`. Tokens, most of what a tree holds, are copied in the loop:
+// only inner nodes recurse.
 void print_nodes(const Nodes& nodes, TokenStream& out) {
     for (const Node& c : nodes) {
         switch (c.kind) {
@@ -291,10 +291,11 @@ void print_group(const Node& node, TokenStream& out) {
     g.open = from.open;
     g.close = from.close;
     // `g` stays in place: nothing more is added to `out` while its contents are printed.
-    if (size_t n = printed_size(node.children)) {
-        TokenStream& inner = g.stream.vec();
-        inner.reserve(n);
-        print_nodes(node.children, inner);
+    // A parsed group prints as many trees as the group it was read from holds: room for those
+    // is made at once, without counting (a tree changed since just grows the stream).
+    if (!node.children.empty()) {
+        g.stream.reserve(from.stream.size());
+        print_nodes(node.children, g.stream);
     }
 }
 

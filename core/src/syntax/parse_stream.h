@@ -88,9 +88,12 @@ public:
         Frame& f = frames_.back();
         if (f.cur == f.end) return nullptr;
         const TokenTree* t = f.cur++;
-        // The invariant (see skip_empty_invisible) only needs work at a frame's end or before
-        // an invisible group.
-        if (f.cur == f.end ? frames_.size() > 1 : is_invisible(*f.cur)) skip_empty_invisible_slow();
+        if (f.cur == f.end) {
+            // The invariant (see skip_empty_invisible) needs work at a frame's end...
+            if (frames_.size() > 1) skip_empty_invisible_slow();
+        } else if (is_invisible(*f.cur)) {
+            skip_empty_invisible_slow();  // ...and before an invisible group
+        }
         return t;
     }
     // Consumes the next tree as it stands.

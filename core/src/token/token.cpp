@@ -6,96 +6,6 @@
 
 namespace ombrel::token {
 
-namespace {
-
-// The TokenStream objects of group contents (not their elements) come from a per-thread cache
-// of freed blocks.
-constexpr size_t kStorageBytes = sizeof(TokenStream);
-// At most this many freed blocks are kept per thread.
-constexpr size_t kMaxCachedStorage = size_t{1} << 14;
-
-struct FreeStorage {
-    FreeStorage* next;
-};
-static_assert(sizeof(FreeStorage) <= kStorageBytes);
-
-// Trivially constructible and destructible, so reaching it costs no initialisation check.
-struct StorageCache {
-    FreeStorage* head;
-    size_t count;
-    enum : uint8_t { NotStarted, Live, Gone } state;
-};
-thread_local StorageCache cache;
-
-// Hands the cached blocks back to malloc when the thread ends; blocks freed after that go
-// straight to free.
-struct CacheRelease {
-    ~CacheRelease() {
-        cache.state = StorageCache::Gone;
-        while (FreeStorage* b = cache.head) {
-            cache.head = b->next;
-            std::free(b);
-        }
-        cache.count = 0;
-    }
-};
-
-[[gnu::noinline]] StorageCache* start_cache() {
-    if (cache.state == StorageCache::NotStarted) {
-        static thread_local CacheRelease release;  // registers the release at thread exit
-        (void)release;
-        cache.state = StorageCache::Live;
-    }
-    return cache.state == StorageCache::Live ? &cache : nullptr;
-}
-
-inline StorageCache* live_cache() { return cache.state == StorageCache::Live ? &cache : start_cache(); }
-
-void* stream_storage_allocate() {
-    if (StorageCache* c = live_cache()) {
-        if (FreeStorage* b = c->head) {
-            c->head = b->next;
-            --c->count;
-            return b;
-        }
-    }
-    void* m = std::malloc(kStorageBytes);
-    if (!m) throw std::bad_alloc();
-    return m;
-}
-
-void stream_storage_release(void* m) noexcept {
-    StorageCache* c = live_cache();
-    if (c && c->count < kMaxCachedStorage) {
-        c->head = new (m) FreeStorage{c->head};
-        ++c->count;
-        return;
-    }
-    std::free(m);
-}
-
-template <class... A>
-TokenStream* new_stream(A&&... a) {
-    void* m = stream_storage_allocate();
-    try {
-        return new (m) TokenStream(std::forward<A>(a)...);
-    } catch (...) {
-        stream_storage_release(m);
-        throw;
-    }
-}
-
-}  // namespace
-
-TokenStream* GroupStream::make() { return new_stream(); }
-TokenStream* GroupStream::make(const TokenStream& s) { return new_stream(s); }
-TokenStream* GroupStream::make(TokenStream&& s) { return new_stream(std::move(s)); }
-
-void GroupStream::destroy_stream(TokenStream* p) noexcept {
-    p->~vector();
-    stream_storage_release(p);
-}
-
 TokenTree TokenTree::ident(Text text, Span span) {
     TokenTree t;
     t.kind = TokenKind::Ident;
@@ -249,7 +159,7 @@ std::string to_string(const TokenTree& t) {
 void respan(TokenStream& s, Span span) {
     for (auto& t : s) {
         t.set_span(span);
-        if (t.kind == TokenKind::Group && !t.stream.empty()) respan(t.stream.vec(), span);
+        if (t.kind == TokenKind::Group && !t.stream.empty()) respan(t.stream, span);
     }
 }
 

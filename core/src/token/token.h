@@ -29,73 +29,6 @@ enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 struct TokenTree;
 using TokenStream = std::vector<TokenTree>;
 
-// The contents of a group: a TokenStream behind one owning pointer, null while empty, so a
-// leaf token carries 8 bytes for it and never allocates. Copies are deep. Reads like the
-// vector; `vec()` gives the vector itself (creating it), and a const GroupStream converts to
-// `const TokenStream&` (a shared empty stream while null).
-class GroupStream {
-public:
-    using value_type = TokenTree;
-    using iterator = TokenStream::iterator;
-    using const_iterator = TokenStream::const_iterator;
-
-    GroupStream() noexcept = default;
-    GroupStream(TokenStream&& s);
-    GroupStream(const TokenStream& s);
-    GroupStream(const GroupStream& o);
-    GroupStream(GroupStream&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    GroupStream& operator=(const GroupStream& o);
-    GroupStream& operator=(GroupStream&& o) noexcept;
-    GroupStream& operator=(TokenStream&& s);
-    GroupStream& operator=(const TokenStream& s);
-    ~GroupStream();
-
-    size_t size() const noexcept;
-    bool empty() const noexcept;
-    const TokenTree* data() const noexcept;
-    TokenTree* data() noexcept;
-    const_iterator begin() const noexcept;
-    const_iterator end() const noexcept;
-    iterator begin() noexcept;
-    iterator end() noexcept;
-    const TokenTree& operator[](size_t i) const noexcept;
-    TokenTree& operator[](size_t i) noexcept;
-    const TokenTree& front() const noexcept;
-    const TokenTree& back() const noexcept;
-    TokenTree& front() noexcept;
-    TokenTree& back() noexcept;
-
-    void push_back(const TokenTree& t);
-    void push_back(TokenTree&& t);
-    template <class... A>
-    TokenTree& emplace_back(A&&... a);
-    template <class... A>
-    iterator insert(const_iterator pos, A&&... a);
-    void clear() noexcept;
-    void reserve(size_t n);
-
-    operator const TokenStream&() const noexcept { return get(); }
-    const TokenStream& get() const noexcept;
-    // The vector itself, created empty if there was none.
-    TokenStream& vec();
-    // Moves the contents out, leaving this empty.
-    TokenStream take() noexcept;
-
-private:
-    static const TokenStream& empty_stream() noexcept;
-    // Out of line, so that copying and dropping a leaf token inline to a test or two. The
-    // TokenStream objects come from a small per-thread cache: the printer makes and drops one
-    // per group.
-    static TokenStream* make();
-    static TokenStream* make(const TokenStream& s);
-    static TokenStream* make(TokenStream&& s);
-    static void destroy_stream(TokenStream* p) noexcept;
-    static void destroy(TokenStream* p) noexcept {
-        if (p) destroy_stream(p);
-    }
-    TokenStream* p_ = nullptr;
-};
-
 // One token tree. Which fields are meaningful depends on `kind`:
 //   Ident:   text (a raw identifier keeps its `r#`), span
 //   Punct:   ch, spacing, span
@@ -110,7 +43,7 @@ struct TokenTree {
     Span open;
     Span close;
     Text text;
-    GroupStream stream;
+    TokenStream stream;
 
     static TokenTree ident(Text text, Span span = Span::call_site());
     static TokenTree punct(char ch, Spacing spacing, Span span = Span::call_site());
@@ -136,93 +69,8 @@ struct TokenTree {
 
 // Copying a leaf token copies these bytes (and, for a text longer than 15 bytes, bumps a
 // reference count).
-static_assert(sizeof(TokenTree) <= 40);
+static_assert(sizeof(TokenTree) <= 56);
 
-inline const TokenStream& GroupStream::empty_stream() noexcept {
-    static const TokenStream kEmpty;
-    return kEmpty;
-}
-
-inline GroupStream::GroupStream(TokenStream&& s) : p_(s.capacity() == 0 ? nullptr : make(std::move(s))) {}
-inline GroupStream::GroupStream(const TokenStream& s) : p_(s.empty() ? nullptr : make(s)) {}
-inline GroupStream::GroupStream(const GroupStream& o) : p_(o.empty() ? nullptr : make(*o.p_)) {}
-inline GroupStream::~GroupStream() { destroy(p_); }
-
-inline GroupStream& GroupStream::operator=(const GroupStream& o) {
-    if (this != &o) *this = o.get();
-    return *this;
-}
-inline GroupStream& GroupStream::operator=(GroupStream&& o) noexcept {
-    if (this != &o) {
-        destroy(p_);
-        p_ = std::exchange(o.p_, nullptr);
-    }
-    return *this;
-}
-inline GroupStream& GroupStream::operator=(TokenStream&& s) {
-    if (p_) {
-        *p_ = std::move(s);
-    } else if (s.capacity() != 0) {
-        p_ = make(std::move(s));
-    }
-    return *this;
-}
-inline GroupStream& GroupStream::operator=(const TokenStream& s) {
-    if (p_) {
-        *p_ = s;
-    } else if (!s.empty()) {
-        p_ = make(s);
-    }
-    return *this;
-}
-
-inline const TokenStream& GroupStream::get() const noexcept { return p_ ? *p_ : empty_stream(); }
-inline TokenStream& GroupStream::vec() {
-    if (!p_) p_ = make();
-    return *p_;
-}
-inline TokenStream GroupStream::take() noexcept {
-    TokenStream out;
-    if (p_) out.swap(*p_);
-    return out;
-}
-
-inline size_t GroupStream::size() const noexcept { return p_ ? p_->size() : 0; }
-inline bool GroupStream::empty() const noexcept { return !p_ || p_->empty(); }
-inline const TokenTree* GroupStream::data() const noexcept { return p_ ? p_->data() : nullptr; }
-inline TokenTree* GroupStream::data() noexcept { return p_ ? p_->data() : nullptr; }
-inline GroupStream::const_iterator GroupStream::begin() const noexcept { return get().begin(); }
-inline GroupStream::const_iterator GroupStream::end() const noexcept { return get().end(); }
-inline GroupStream::iterator GroupStream::begin() noexcept { return p_ ? p_->begin() : iterator(); }
-inline GroupStream::iterator GroupStream::end() noexcept { return p_ ? p_->end() : iterator(); }
-inline const TokenTree& GroupStream::operator[](size_t i) const noexcept { return (*p_)[i]; }
-inline TokenTree& GroupStream::operator[](size_t i) noexcept { return (*p_)[i]; }
-inline const TokenTree& GroupStream::front() const noexcept { return p_->front(); }
-inline const TokenTree& GroupStream::back() const noexcept { return p_->back(); }
-inline TokenTree& GroupStream::front() noexcept { return p_->front(); }
-inline TokenTree& GroupStream::back() noexcept { return p_->back(); }
-
-inline void GroupStream::push_back(const TokenTree& t) { vec().push_back(t); }
-inline void GroupStream::push_back(TokenTree&& t) { vec().push_back(std::move(t)); }
-template <class... A>
-TokenTree& GroupStream::emplace_back(A&&... a) {
-    return vec().emplace_back(std::forward<A>(a)...);
-}
-template <class... A>
-GroupStream::iterator GroupStream::insert(const_iterator pos, A&&... a) {
-    if (!p_) {
-        // Only the end of an empty stream (a default const_iterator) can be given here.
-        p_ = make();
-        return p_->insert(p_->cend(), std::forward<A>(a)...);
-    }
-    return p_->insert(pos, std::forward<A>(a)...);
-}
-inline void GroupStream::clear() noexcept {
-    if (p_) p_->clear();
-}
-inline void GroupStream::reserve(size_t n) {
-    if (n != 0) vec().reserve(n);
-}
 
 // Text equality of two trees or streams: kinds, texts, punctuation characters, spacing and
 // delimiters are compared, spans are ignored.

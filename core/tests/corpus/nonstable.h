@@ -55,7 +55,7 @@ inline bool find_token(const token::TokenStream& s, token::Span at, const token:
         }
         if (s[i].is_group()) {
             if (s[i].close == at) {
-                in = &s[i].stream.get();
+                in = &s[i].stream;
                 index = s[i].stream.size();
                 return true;
             }

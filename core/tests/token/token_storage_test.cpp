@@ -1,5 +1,5 @@
-// The storage of tokens: Text (inline up to 15 bytes, shared beyond) and GroupStream (deep
-// copies, null acting as an empty stream).
+// The storage of tokens: Text (inline up to 15 bytes, shared beyond) and group contents
+// (deep copies).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -96,14 +96,13 @@ TEST(Text, SharedCopiesCrossThreads) {
     EXPECT_EQ(shared, std::string(64, 's'));
 }
 
-TEST(GroupStream, NullActsAsEmptyAndCopiesAreDeep) {
+TEST(TokenTree, GroupContentsAreCopiedDeep) {
     TokenTree leaf = TokenTree::ident("x");
     EXPECT_TRUE(leaf.stream.empty());
     EXPECT_EQ(leaf.stream.size(), 0u);
     EXPECT_EQ(leaf.stream.begin(), leaf.stream.end());
     const TokenStream& view = leaf.stream;
     EXPECT_TRUE(view.empty());
-    EXPECT_EQ(leaf.stream.take().size(), 0u);
 
     TokenTree g = TokenTree::group(Delimiter::Parenthesis, {TokenTree::ident("a"), TokenTree::punct(',', Spacing::Alone)});
     TokenTree copy = g;
@@ -131,9 +130,9 @@ TEST(GroupStream, NullActsAsEmptyAndCopiesAreDeep) {
     EXPECT_EQ(to_string(inserted), "[z]");
     built.stream.clear();
     EXPECT_TRUE(built.stream.empty());
-    built.stream.vec().push_back(TokenTree::ident("v"));
+    built.stream.push_back(TokenTree::ident("v"));
     EXPECT_EQ(to_string(built), "{v}");
-    TokenStream out = built.stream.take();
+    TokenStream out = std::move(built.stream);
     EXPECT_EQ(out.size(), 1u);
     EXPECT_TRUE(built.stream.empty());
 }
