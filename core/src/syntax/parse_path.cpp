@@ -175,9 +175,23 @@ static Status parse_segment_args(ParseStream& s, Nodes& seg, bool expr_style, bo
     return ok_status();
 }
 
+// Whether nothing that could open a segment's arguments follows: no `<`, `:` or `(`.
+static bool plainly_no_args(const ParseStream& s) {
+    const TokenTree* t = s.peek();
+    if (!t) return true;
+    if (t->is_punct()) return t->ch != '<' && t->ch != ':';
+    return !t->is_group(Delimiter::Parenthesis);
+}
+
 static Result<Node> parse_segment(ParseStream& s, bool expr_style, bool paren_args, bool first) {
     const TokenTree* t = s.peek();
     Nodes seg;
+    // The common case, an identifier alone: no keyword tests and no argument grammar.
+    if (t && t->is_ident() && !is_keyword(t->text)) {
+        take(s, seg);
+        if (!plainly_no_args(s)) { OMBREL_CHECK(parse_segment_args(s, seg, expr_style, paren_args)); }
+        return Node::make(NodeKind::PathSegment, std::move(seg));
+    }
     if (t && t->is_ident() && (is_path_keyword(t->text) || (!first && t->text == "try"))) {
         bool no_args = t->text != "Self";
         take(s, seg);
