@@ -19,9 +19,6 @@ namespace ombrel::syntax::detail {
 // Moves the next token into `out` as a Token node referring to the input token.
 inline void take(ParseStream& s, Nodes& out) {
     const TokenTree* t = s.next();
-    // A node's children list usually starts with a token and holds a few more: one
-    // allocation instead of growing 1, 2, 4.
-    if (out.capacity() == 0) out.reserve(4);
     out.emplace_back(t);
 }
 

@@ -120,12 +120,12 @@ void Nodes::clear() noexcept {
 void Nodes::grow_to(size_t n) {
     // Most lists are new and small: their first block comes straight off the pool.
     if (!data_ && n <= 4) {
-        size_t c = n <= 2 ? 0 : 1;
+        size_t c = n <= 1 ? 0 : n <= 2 ? 1 : 2;
         if (detail::FreeBlock* b = detail::pool.heads[c]) {
             detail::pool.heads[c] = b->next;
             detail::pool.cached[c] -= detail::pool_class_bytes(c);
             data_ = reinterpret_cast<Node*>(b);
-            cap_ = n <= 2 ? 2 : 4;
+            cap_ = uint32_t{1} << c;
             return;
         }
     }
@@ -133,9 +133,10 @@ void Nodes::grow_to(size_t n) {
 }
 
 void Nodes::grow_slow(size_t n) {
-    // Lists usually hold a few nodes: start at two (the smallest pool block), then double.
-    size_t want = std::max(n, size_t{cap_} * 2);
-    size_t cap = want <= 2 ? 2 : std::bit_ceil(want);
+    // Most lists hold one node; those that grow usually hold a few: start at what is asked
+    // for, grow a single node's block straight to four, then double.
+    size_t want = std::max(n, cap_ == 1 ? size_t{4} : size_t{cap_} * 2);
+    size_t cap = std::bit_ceil(want);
     if (cap > UINT32_MAX) throw std::length_error("syntax node list too long");
     auto* d = static_cast<Node*>(allocate(cap));
     if (data_) {

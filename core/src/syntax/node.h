@@ -31,13 +31,13 @@ enum class NodeKind : uint16_t {
 std::string_view kind_name(NodeKind kind);
 
 namespace detail {
-// A per-thread cache of freed child-list blocks by size class (64, 128, ... 8192 bytes), so
+// A per-thread cache of freed child-list blocks by size class (32, 64, ... 8192 bytes), so
 // that building and dropping the many small lists of a tree costs a list pop and push instead
 // of malloc and free. Each block is allocated on its own, so a block may be freed on any
 // thread; a thread's cache is released when the thread ends (after that, blocks go straight
 // back to free). Larger blocks bypass the cache.
-inline constexpr size_t kPoolClasses = 8;
-inline constexpr size_t kPoolMinBytes = 64;
+inline constexpr size_t kPoolClasses = 9;
+inline constexpr size_t kPoolMinBytes = 32;
 // At most this many bytes are kept per thread and class.
 inline constexpr size_t kPoolMaxCachedBytes = size_t{1} << 20;
 
@@ -257,17 +257,17 @@ private:
 
 static_assert(sizeof(Node) <= 32, "Node is copied and moved on every parse step: keep it small");
 
-// Capacities are powers of two from 2; two nodes fill the smallest pool class.
-static_assert(2 * sizeof(Node) == detail::kPoolMinBytes);
+// Capacities are powers of two; one node fills the smallest pool class.
+static_assert(sizeof(Node) == detail::kPoolMinBytes);
 
 inline void* Nodes::allocate(size_t cap) {
-    auto c = static_cast<size_t>(std::countr_zero(cap)) - 1;
+    auto c = static_cast<size_t>(std::countr_zero(cap));
     if (c < detail::kPoolClasses) return detail::pool_allocate(c);
     return allocate_large(cap);
 }
 
 inline void Nodes::deallocate(Node* p, size_t cap) noexcept {
-    auto c = static_cast<size_t>(std::countr_zero(cap)) - 1;
+    auto c = static_cast<size_t>(std::countr_zero(cap));
     if (c < detail::kPoolClasses) detail::pool_deallocate(p, c);
     else std::free(p);
 }

@@ -222,7 +222,6 @@ Result<Node> parse_path_styled(ParseStream& s, bool expr_style, bool paren_args)
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
     Nodes ch;
-    ch.reserve(3);
     if (peek_path_sep(s)) {
         take(s, ch);
         take(s, ch);
