@@ -5,6 +5,7 @@ use crate::recorder::{EventRecord, Record, SpanRecord};
 use crate::{Id, Level, Span, SpanInner};
 use core::cell::RefCell;
 use core::marker::PhantomData;
+use std::sync::atomic::{AtomicU64, Ordering};
 use std::sync::Arc;
 
 /// What receives the records of a thread: the recorder or the printer.
@@ -15,6 +16,20 @@ pub(crate) trait Subscriber: Send + Sync {
     fn new_id(&self) -> Id;
     /// Receives one record.
     fn record(&self, record: Record);
+}
+
+/// Hands out a subscriber's span ids: 1, 2, 3, ...
+pub(crate) struct IdSource(AtomicU64);
+
+impl IdSource {
+    pub(crate) fn new() -> IdSource {
+        IdSource(AtomicU64::new(1))
+    }
+
+    pub(crate) fn next(&self) -> Id {
+        let n = self.0.fetch_add(1, Ordering::Relaxed);
+        Id::from_u64(n).unwrap_or_else(|| unreachable!("span ids start at 1"))
+    }
 }
 
 #[derive(Clone)]

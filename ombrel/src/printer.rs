@@ -11,13 +11,12 @@
 //! Each entry into a span prints `>` (with the span's fields the first time) and each exit `<`, indented by
 //! the number of spans entered; events print their level, target, message and fields.
 
-use crate::dispatch::{self, Dispatch, DispatchGuard, Subscriber};
+use crate::dispatch::{self, Dispatch, DispatchGuard, IdSource, Subscriber};
 use crate::field::Field;
 use crate::recorder::Record;
 use crate::{Id, Level};
 use std::collections::HashMap;
 use std::io::Write;
-use std::sync::atomic::{AtomicU64, Ordering};
 use std::sync::{Arc, Mutex, PoisonError};
 
 struct State {
@@ -28,7 +27,7 @@ struct State {
 
 struct Printer {
     max_level: Level,
-    next_id: AtomicU64,
+    ids: IdSource,
     state: Mutex<State>,
 }
 
@@ -65,8 +64,7 @@ impl Subscriber for Printer {
     }
 
     fn new_id(&self) -> Id {
-        let n = self.next_id.fetch_add(1, Ordering::Relaxed);
-        Id::from_u64(n).unwrap_or_else(|| unreachable!("span ids start at 1"))
+        self.ids.next()
     }
 
     fn record(&self, record: Record) {
@@ -121,7 +119,7 @@ pub fn install(max_level: Level) -> DispatchGuard {
 pub fn install_to(max_level: Level, out: Box<dyn Write + Send>) -> DispatchGuard {
     let printer = Printer {
         max_level,
-        next_id: AtomicU64::new(1),
+        ids: IdSource::new(),
         state: Mutex::new(State {
             out,
             names: HashMap::new(),

@@ -14,11 +14,10 @@
 //! assert_eq!(records.span("shown").field("n").unwrap().value, "1");
 //! ```
 
-use crate::dispatch::{self, Dispatch, DispatchGuard, Subscriber};
+use crate::dispatch::{self, Dispatch, DispatchGuard, IdSource, Subscriber};
 pub use crate::field::{Field, ValueKind};
 use crate::{Id, Level};
 use core::fmt;
-use std::sync::atomic::{AtomicU64, Ordering};
 use std::sync::{Arc, Mutex, PoisonError};
 
 /// One thing that happened, in the order it happened.
@@ -231,7 +230,7 @@ impl fmt::Display for Records {
 
 struct Recorder {
     max_level: Level,
-    next_id: AtomicU64,
+    ids: IdSource,
     records: Mutex<Vec<Record>>,
 }
 
@@ -241,8 +240,7 @@ impl Subscriber for Recorder {
     }
 
     fn new_id(&self) -> Id {
-        let n = self.next_id.fetch_add(1, Ordering::Relaxed);
-        Id::from_u64(n).unwrap_or_else(|| unreachable!("span ids start at 1"))
+        self.ids.next()
     }
 
     fn record(&self, record: Record) {
@@ -284,7 +282,7 @@ impl fmt::Debug for RecorderGuard {
 pub fn install(max_level: Level) -> RecorderGuard {
     let recorder = Arc::new(Recorder {
         max_level,
-        next_id: AtomicU64::new(1),
+        ids: IdSource::new(),
         records: Mutex::new(Vec::new()),
     });
     let installed = dispatch::install(Dispatch::new(recorder.clone()));

@@ -63,14 +63,9 @@ public:
     auto end() const { return idents_.end(); }
 
 private:
-    // Hashes std::string and std::string_view alike, so lookups by view need no copy.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-
-    std::vector<token::TokenTree> idents_;                              // in insertion order
-    std::unordered_set<std::string, TextHash, std::equal_to<>> texts_;  // the texts of idents_
+    std::vector<token::TokenTree> idents_;  // in insertion order
+    // The texts of idents_, looked up by view without a copy.
+    std::unordered_set<std::string, token::TextHash, std::equal_to<>> texts_;
 };
 
 // `skip(a, b, ...)`.

@@ -35,12 +35,7 @@ inline Status take_ident(ParseStream& s, Nodes& out) {
 
 // Consumes the punctuation `p` into `out`, or fails with "expected `p`".
 inline Status take_puncts(ParseStream& s, std::string_view p, Nodes& out) {
-    if (!s.peek_puncts(p)) {
-        std::string m = "expected `";
-        m += p;
-        m += '`';
-        return s.error_no_prefix(m);
-    }
+    if (!s.peek_puncts(p)) return s.missing_puncts(p);
     for (size_t i = 0; i < p.size(); ++i) take(s, out);
     return ok_status();
 }
@@ -75,12 +70,7 @@ Result<Node> parse_invisible_group(ParseStream& s, NodeKind kind, F&& inner) {
 
 // Consumes the keyword `kw` into `out`, or fails with "expected `kw`".
 inline Status take_keyword(ParseStream& s, std::string_view kw, Nodes& out) {
-    if (!s.peek_ident(kw)) {
-        std::string m = "expected `";
-        m += kw;
-        m += '`';
-        return s.error(m);
-    }
+    if (!s.peek_ident(kw)) return s.missing_keyword(kw);
     take(s, out);
     return ok_status();
 }
@@ -91,6 +81,14 @@ inline bool peek_path_sep(const ParseStream& s, size_t n = 0) {
     if (!a || !a->is_punct(':') || a->spacing != token::Spacing::Joint) return false;
     const TokenTree* b = s.peek(n + 1);
     return b && b->is_punct(':');
+}
+
+// Consumes `::` into `out` when it is next; returns whether it was.
+inline bool take_path_sep(ParseStream& s, Nodes& out) {
+    if (!peek_path_sep(s)) return false;
+    take(s, out);
+    take(s, out);
+    return true;
 }
 
 // Punctuation `c` at position n, not joint with a following punctuation character `next`.
@@ -126,6 +124,8 @@ Result<const TokenTree*> parse_any_ident_ref(ParseStream& s);
 
 Result<Node> parse_path_styled(ParseStream& s, bool expr_style, bool paren_args);
 Result<Node> parse_type_impl(ParseStream& s, bool allow_plus);
+// `-> Type`, the type read with or without `+` bounds (as parse_type_impl).
+Result<Node> parse_return_type_impl(ParseStream& s, bool allow_plus);
 Result<Node> parse_const_arg(ParseStream& s);
 Status parse_bounds(ParseStream& s, Nodes& out, bool allow_plus);
 Result<Node> parse_generic_args(ParseStream& s, bool expr_style);

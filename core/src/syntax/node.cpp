@@ -118,16 +118,12 @@ void Nodes::clear() noexcept {
 }
 
 void Nodes::grow_to(size_t n) {
-    // Most lists are new and small: their first block comes straight off the pool.
+    // Most lists are new and small: one block, nothing to move.
     if (!data_ && n <= 4) {
-        size_t c = n <= 1 ? 0 : n <= 2 ? 1 : 2;
-        if (detail::FreeBlock* b = detail::pool.heads[c]) {
-            detail::pool.heads[c] = b->next;
-            detail::pool.cached[c] -= detail::pool_class_bytes(c);
-            data_ = reinterpret_cast<Node*>(b);
-            cap_ = uint32_t{1} << c;
-            return;
-        }
+        size_t cap = std::bit_ceil(n);
+        data_ = static_cast<Node*>(allocate(cap));
+        cap_ = static_cast<uint32_t>(cap);
+        return;
     }
     grow_slow(n);
 }

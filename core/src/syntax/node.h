@@ -155,7 +155,7 @@ public:
 
 private:
     // Room for at least `n` nodes; existing nodes are moved bytewise. Capacities are powers
-    // of two, at least two.
+    // of two.
     void grow_to(size_t n);
     [[gnu::noinline]] void grow_slow(size_t n);
     static void* allocate(size_t cap);

@@ -342,10 +342,7 @@ Result<Node> parse_use_tree(ParseStream& s) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
     Nodes ch;
-    if (peek_path_sep(s)) {
-        take(s, ch);
-        take(s, ch);
-    }
+    take_path_sep(s, ch);
     const TokenTree* t = s.peek();
     if (t && t->is_punct('*')) {
         take(s, ch);
@@ -357,9 +354,7 @@ Result<Node> parse_use_tree(ParseStream& s) {
     } else {
         OMBREL_TRY(const TokenTree* id, parse_any_ident_ref(s));
         ch.push_back(Node(id));
-        if (peek_path_sep(s)) {
-            take(s, ch);
-            take(s, ch);
+        if (take_path_sep(s, ch)) {
             OMBREL_TRY(Node sub, parse_use_tree(s));
             ch.push_back(std::move(sub));
         } else if (s.peek_ident("as")) {

@@ -68,6 +68,14 @@ static Result<Node> parse_range_rest(ParseStream& s, Nodes ch) {
     return Node::make(NodeKind::PatRange, std::move(ch));
 }
 
+// `lower` alone, or the lower bound of a range pattern when a range operator follows.
+static Result<Node> range_or(ParseStream& s, Node lower) {
+    if (!peek_range_op(s)) return lower;
+    Nodes ch;
+    ch.push_back(std::move(lower));
+    return parse_range_rest(s, std::move(ch));
+}
+
 static Result<Node> parse_pat_ident(ParseStream& s) {
     Nodes ch;
     if (s.peek_ident("ref")) take(s, ch);
@@ -168,13 +176,7 @@ static Result<Node> parse_pat_path_based(ParseStream& s) {
         return Node::make(NodeKind::PatTupleStruct, std::move(ch));
     }
     if (t && t->is_group(Delimiter::Brace)) return parse_pat_struct(s, std::move(ch));
-    Node path = Node::make(NodeKind::PatPath, std::move(ch));
-    if (peek_range_op(s)) {
-        Nodes r;
-        r.push_back(std::move(path));
-        return parse_range_rest(s, std::move(r));
-    }
-    return path;
+    return range_or(s, Node::make(NodeKind::PatPath, std::move(ch)));
 }
 
 Result<Node> parse_pat_no_top(ParseStream& s) {
@@ -202,22 +204,12 @@ Result<Node> parse_pat_no_top(ParseStream& s) {
         if (w == "ref" || w == "mut") return parse_pat_ident(s);
         if (w == "true" || w == "false") {
             OMBREL_TRY(Node lit, parse_pat_lit(s));
-            if (peek_range_op(s)) {
-                Nodes r;
-                r.push_back(std::move(lit));
-                return parse_range_rest(s, std::move(r));
-            }
-            return lit;
+            return range_or(s, std::move(lit));
         }
         if (w == "const" && peek_group_at(s, 1, Delimiter::Brace)) {
             OMBREL_TRY(Node c, parse_const_block(s, NodeKind::PatConst));
-            if (peek_range_op(s)) {
-                c.kind = NodeKind::ExprConst;
-                Nodes r;
-                r.push_back(std::move(c));
-                return parse_range_rest(s, std::move(r));
-            }
-            return c;
+            if (peek_range_op(s)) c.kind = NodeKind::ExprConst;
+            return range_or(s, std::move(c));
         }
         if (!is_keyword(w)) {
             const TokenTree* u = s.peek(1);
@@ -234,12 +226,7 @@ Result<Node> parse_pat_no_top(ParseStream& s) {
     if (t->is_punct('<') || peek_path_sep(s)) return parse_pat_path_based(s);
     if (t->is_literal() || (t->is_punct('-') && s.peek(1) && s.peek(1)->is_literal())) {
         OMBREL_TRY(Node lit, parse_pat_lit(s));
-        if (peek_range_op(s)) {
-            Nodes r;
-            r.push_back(std::move(lit));
-            return parse_range_rest(s, std::move(r));
-        }
-        return lit;
+        return range_or(s, std::move(lit));
     }
     if (t->is_punct('&')) {
         take(s, ch);

@@ -53,10 +53,7 @@ namespace detail {
 // A path as attributes write it: no generic arguments, keywords allowed as segments.
 static Result<Node> parse_meta_path(ParseStream& s) {
     Nodes ch;
-    if (peek_path_sep(s)) {
-        take(s, ch);
-        take(s, ch);
-    }
+    take_path_sep(s, ch);
     for (;;) {
         OMBREL_TRY(const TokenTree* id, parse_any_ident_ref(s));
         Nodes seg;
@@ -153,12 +150,8 @@ static Result<Node> parse_paren_args(ParseStream& s) {
     Nodes ch;
     ch.push_back(Node::group(*g, std::move(inside)));
     if (s.peek_puncts("->")) {
-        Nodes r;
-        take(s, r);
-        take(s, r);
-        OMBREL_TRY(Node t, parse_type_impl(s, false));
-        r.push_back(std::move(t));
-        ch.push_back(Node::make(NodeKind::ReturnType, std::move(r)));
+        OMBREL_TRY(Node r, parse_return_type_impl(s, false));
+        ch.push_back(std::move(r));
     }
     return Node::make(NodeKind::ParenthesizedArgs, std::move(ch));
 }
@@ -222,10 +215,7 @@ Result<Node> parse_path_styled(ParseStream& s, bool expr_style, bool paren_args)
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
     Nodes ch;
-    if (peek_path_sep(s)) {
-        take(s, ch);
-        take(s, ch);
-    }
+    take_path_sep(s, ch);
     OMBREL_TRY(Node seg, parse_segment(s, expr_style, paren_args, ch.empty()));
     ch.push_back(std::move(seg));
     OMBREL_CHECK(parse_path_rest(s, ch, expr_style, paren_args));
@@ -305,10 +295,7 @@ Result<Node> parse_generic_args(ParseStream& s, bool /*expr_style*/) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
     Nodes ch;
-    if (peek_path_sep(s)) {
-        take(s, ch);
-        take(s, ch);
-    }
+    take_path_sep(s, ch);
     OMBREL_CHECK(take_puncts(s, "<", ch));
     for (;;) {
         if (s.peek_punct('>')) break;

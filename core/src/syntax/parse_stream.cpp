@@ -262,13 +262,20 @@ Error ParseStream::error_no_prefix(std::string_view message) const {
     return Error{std::string(message), current_span()};
 }
 
+namespace {
+std::string expected_quoted(std::string_view text) {
+    std::string m = "expected `";
+    m += text;
+    m += '`';
+    return m;
+}
+}  // namespace
+
+Error ParseStream::missing_puncts(std::string_view text) const { return error_no_prefix(expected_quoted(text)); }
+Error ParseStream::missing_keyword(std::string_view text) const { return error(expected_quoted(text)); }
+
 Result<TokenStream> ParseStream::expect_puncts(std::string_view text) {
-    if (!peek_puncts(text)) {
-        std::string m = "expected `";
-        m += text;
-        m += '`';
-        return error_no_prefix(m);
-    }
+    if (!peek_puncts(text)) return missing_puncts(text);
     TokenStream out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) out.push_back(*next());
@@ -276,12 +283,7 @@ Result<TokenStream> ParseStream::expect_puncts(std::string_view text) {
 }
 
 Result<TokenTree> ParseStream::expect_ident(std::string_view text) {
-    if (!peek_ident(text)) {
-        std::string m = "expected `";
-        m += text;
-        m += '`';
-        return error(m);
-    }
+    if (!peek_ident(text)) return missing_keyword(text);
     return *next();
 }
 

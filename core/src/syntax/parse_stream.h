@@ -106,6 +106,9 @@ public:
     // Errors at the current position.
     Error error(std::string_view message) const;             // with the end-of-input prefix
     Error error_no_prefix(std::string_view message) const;  // for missing punctuation
+    // "expected `text`" for missing punctuation (no prefix) and a missing keyword (prefix).
+    Error missing_puncts(std::string_view text) const;
+    Error missing_keyword(std::string_view text) const;
     Span current_span() const;  // the next token's diagnostic span, or the end span
     Span end_span() const { return end_span_; }
 
@@ -162,7 +165,7 @@ private:
         Frame& back() { return top_; }
         const Frame& back() const { return top_; }
         Frame& operator[](size_t k) { return k + 1 == size_ ? top_ : below(k); }
-        const Frame& operator[](size_t k) const { return k + 1 == size_ ? top_ : const_cast<Frames*>(this)->below(k); }
+        const Frame& operator[](size_t k) const { return k + 1 == size_ ? top_ : below(k); }
         void push_back(Frame f) {
             if (size_ > 0) {
                 size_t k = size_ - 1;  // the current top's index
@@ -189,6 +192,7 @@ private:
 
     private:
         Frame& below(size_t k) { return k < kInline ? inline_[k] : deep_[k - kInline]; }
+        const Frame& below(size_t k) const { return k < kInline ? inline_[k] : deep_[k - kInline]; }
         static constexpr size_t kInline = 2;
         Frame top_{};
         Frame inline_[kInline];

@@ -203,12 +203,8 @@ static Result<Node> parse_bare_fn(ParseStream& s, Nodes ch) {
     }
     ch.push_back(Node::group(*g, std::move(inside)));
     if (s.peek_puncts("->")) {
-        Nodes r;
-        take(s, r);
-        take(s, r);
-        OMBREL_TRY(Node t, parse_type_impl(s, false));
-        r.push_back(std::move(t));
-        ch.push_back(Node::make(NodeKind::ReturnType, std::move(r)));
+        OMBREL_TRY(Node r, parse_return_type_impl(s, false));
+        ch.push_back(std::move(r));
     }
     return Node::make(NodeKind::TypeBareFn, std::move(ch));
 }
@@ -344,18 +340,20 @@ static Result<Node> parse_lifetime_param(ParseStream& s, Nodes ch) {
     return Node::make(NodeKind::LifetimeParam, std::move(ch));
 }
 
+Result<Node> parse_return_type_impl(ParseStream& s, bool allow_plus) {
+    Nodes ch;
+    OMBREL_CHECK(take_puncts(s, "->", ch));
+    OMBREL_TRY(Node t, parse_type_impl(s, allow_plus));
+    ch.push_back(std::move(t));
+    return Node::make(NodeKind::ReturnType, std::move(ch));
+}
+
 }  // namespace detail
 
 Result<Node> parse_type(ParseStream& s) { return parse_type_impl(s, true); }
 Result<Node> parse_type_no_bounds(ParseStream& s) { return parse_type_impl(s, false); }
 
-Result<Node> parse_return_type(ParseStream& s) {
-    Nodes ch;
-    OMBREL_CHECK(take_puncts(s, "->", ch));
-    OMBREL_TRY(Node t, parse_type_impl(s, true));
-    ch.push_back(std::move(t));
-    return Node::make(NodeKind::ReturnType, std::move(ch));
-}
+Result<Node> parse_return_type(ParseStream& s) { return parse_return_type_impl(s, true); }
 
 Result<Node> parse_bound_lifetimes(ParseStream& s) {
     Nodes ch;
