@@ -6,6 +6,9 @@
 // Corpus: every function item with a body in the files the item grammar reads (see
 // tests/corpus/corpus.h). Scaling: a body of N statements, and N nested groups, blocks or
 // prefix operators (refused by the nesting bound: the cost of saying so is measured).
+//
+// Rates: `tokens/s` counts tokens as a flat token sequence has them, each delimiter of a group
+// one token (the usual count for Rust parsers); `trees/s` counts token trees, a group once.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -27,8 +30,8 @@ const corpus::Functions& functions() {
         std::string root = corpus::default_root();
         corpus::Functions out;
         if (!root.empty()) out = corpus::load_functions(root);
-        std::fprintf(stderr, "corpus: %s: %zu files, %zu functions, %zu tokens\n", root.c_str(), out.files,
-                     out.fns.size(), out.tokens);
+        std::fprintf(stderr, "corpus: %s: %zu files, %zu functions, %zu tokens (%zu token trees)\n",
+                     root.c_str(), out.files, out.fns.size(), out.flat_tokens, out.tokens);
         return out;
     }();
     return f;
@@ -48,10 +51,16 @@ void copy_tokens(const TokenStream& in, TokenStream& out) {
     }
 }
 
-void set_rate(benchmark::State& state, size_t tokens_per_iteration) {
-    state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens_per_iteration),
-                                                    benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["tokens"] = static_cast<double>(tokens_per_iteration);
+void set_rate(benchmark::State& state, size_t tokens, size_t trees) {
+    state.counters["tokens/s"] =
+        benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["trees/s"] =
+        benchmark::Counter(static_cast<double>(trees), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["tokens"] = static_cast<double>(tokens);
+}
+
+void set_rate(benchmark::State& state, const TokenStream& in) {
+    set_rate(state, corpus::count_flat_tokens(in), corpus::count_tokens(in));
 }
 
 void BM_CorpusFloorCopy(benchmark::State& state) {
@@ -65,7 +74,7 @@ void BM_CorpusFloorCopy(benchmark::State& state) {
             benchmark::DoNotOptimize(out.data());
         }
     }
-    set_rate(state, f.tokens);
+    set_rate(state, f.flat_tokens, f.tokens);
 }
 BENCHMARK(BM_CorpusFloorCopy)->Unit(benchmark::kMillisecond);
 
@@ -87,7 +96,7 @@ void BM_CorpusParsePrint(benchmark::State& state) {
             benchmark::DoNotOptimize(out.data());
         }
     }
-    set_rate(state, f.tokens);
+    set_rate(state, f.flat_tokens, f.tokens);
     state.counters["refused"] = static_cast<double>(refused);
 }
 BENCHMARK(BM_CorpusParsePrint)->Unit(benchmark::kMillisecond);
@@ -101,7 +110,7 @@ void BM_CorpusParseOnly(benchmark::State& state) {
             benchmark::DoNotOptimize(r.ok());
         }
     }
-    set_rate(state, f.tokens);
+    set_rate(state, f.flat_tokens, f.tokens);
 }
 BENCHMARK(BM_CorpusParseOnly)->Unit(benchmark::kMillisecond);
 
@@ -123,7 +132,6 @@ void BM_LongBody(benchmark::State& state) {
                 ".call(1);\n";
     text += "}\n";
     TokenStream in = lexed(text);
-    size_t tokens = corpus::count_tokens(in);
     TokenStream out;
     for (auto _ : state) {
         auto r = syntax::parse_item_fn_whole(in);
@@ -132,8 +140,8 @@ void BM_LongBody(benchmark::State& state) {
         syntax::print(r.value(), out);
         benchmark::DoNotOptimize(out.data());
     }
-    set_rate(state, tokens);
-    state.SetComplexityN(static_cast<int64_t>(tokens));
+    set_rate(state, in);
+    state.SetComplexityN(static_cast<int64_t>(corpus::count_flat_tokens(in)));
 }
 BENCHMARK(BM_LongBody)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 
@@ -154,7 +162,6 @@ void nesting(benchmark::State& state, Nesting kind) {
     }
     TokenStream in = lexed("fn f() {}");
     in.back().stream = std::move(inner);
-    size_t tokens = corpus::count_tokens(in);
     for (auto _ : state) {
         auto r = syntax::parse_item_fn_whole(in);
         if (r.ok()) return state.SkipWithError("accepted: the nesting bound did not hold");
@@ -162,7 +169,7 @@ void nesting(benchmark::State& state, Nesting kind) {
             return state.SkipWithError(("refused with another error: " + r.error().message).c_str());
         benchmark::DoNotOptimize(r.error().span);
     }
-    set_rate(state, tokens);
+    set_rate(state, in);
     state.SetComplexityN(static_cast<int64_t>(n));
 }
 void BM_DeepParens(benchmark::State& state) { nesting(state, Parens); }

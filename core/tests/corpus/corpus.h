@@ -128,6 +128,14 @@ inline size_t count_tokens(const TokenStream& s) {
     return n;
 }
 
+// Counts the tokens of a stream as a flat token sequence has them: a group counts as its two
+// delimiters, plus its contents.
+inline size_t count_flat_tokens(const TokenStream& s) {
+    size_t n = 0;
+    for (const TokenTree& t : s) n += t.is_group() ? 2 + count_flat_tokens(t.stream) : 1;
+    return n;
+}
+
 // Candidate function items found at token level, for files the item grammar refused: a
 // `fn name` with its outer attributes, visibility and qualifiers before it and its body's
 // brace group after it. Macro invocation groups (after `!` or `!` ident) are not entered.
@@ -169,7 +177,8 @@ inline void scan_fns(const TokenStream& s, std::vector<TokenStream>& out) {
 // Files the lexer or the item grammar refuses are left out.
 struct Functions {
     std::vector<TokenStream> fns;
-    size_t tokens = 0;  // token trees in all of them, groups' contents included
+    size_t tokens = 0;       // token trees in all of them, groups' contents included
+    size_t flat_tokens = 0;  // the same as a flat token sequence: each delimiter one token
     size_t files = 0;
 };
 
@@ -189,6 +198,7 @@ inline Functions load_functions(const std::string& root) {
         for (const Node* n : found) {
             TokenStream printed = syntax::print(*n);
             f.tokens += count_tokens(printed);
+            f.flat_tokens += count_flat_tokens(printed);
             f.fns.push_back(std::move(printed));
         }
     }
