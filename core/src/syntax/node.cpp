@@ -265,21 +265,9 @@ size_t printed_size(const Node& node) {
     return printed_size(node.children);
 }
 
-void print_group(const Node& node, TokenStream& out);
-
-// Appends the nodes into `out`. Tokens, most of what a tree holds, are copied in the loop:
-// only inner nodes recurse.
-void print_nodes(const Nodes& nodes, TokenStream& out) {
-    for (const Node& c : nodes) {
-        switch (c.kind) {
-            case NodeKind::Token: out.push_back(c.tok()); break;
-            case NodeKind::Group: print_group(c, out); break;
-            default: print_nodes(c.children, out);
-        }
-    }
-}
-
-void print_group(const Node& node, TokenStream& out) {
+// Starts the group printed for `node` at the end of `out` (delimiter and spans; the contents
+// are added by the caller) and returns its stream.
+TokenStream& open_group(const Node& node, TokenStream& out) {
     const TokenTree& from = node.tok();
     TokenTree& g = out.emplace_back();
     g.kind = token::TokenKind::Group;
@@ -287,19 +275,66 @@ void print_group(const Node& node, TokenStream& out) {
     g.span = from.span;
     g.open = from.open;
     g.close = from.close;
-    // `g` stays in place: nothing more is added to `out` while its contents are printed.
     // A parsed group prints as many trees as the group it was read from holds: room for those
     // is made at once, without counting (a tree changed since just grows the stream).
-    if (!node.children.empty()) {
-        g.stream.reserve(from.stream.size());
-        print_nodes(node.children, g.stream);
+    if (!node.children.empty()) g.stream.reserve(from.stream.size());
+    return g.stream;
+}
+
+// Appends the nodes into `out`. The tree is walked with a stack of its own rather than by
+// recursion: most inner nodes hold a single child or end in one, and going down into a
+// last child keeps nothing to come back to. A group's contents go into its stream, which
+// stays in place: nothing more is added to the stream holding the group until its contents
+// are done.
+void print_nodes(const Nodes& nodes, TokenStream& out) {
+    struct Rest {
+        const Node* at;
+        const Node* end;
+        TokenStream* out;
+    };
+    constexpr size_t kDepth = 64;
+    Rest rest[kDepth];
+    Rest* top = rest;  // past the innermost level kept
+    const Node* at = nodes.begin();
+    const Node* end = nodes.end();
+    TokenStream* to = &out;
+    for (;;) {
+        while (at != end) {
+            const Node& c = *at++;
+            if (c.kind == NodeKind::Token) {
+                to->push_back(c.tok());
+                continue;
+            }
+            // An inner node or a group: go down into its children (there may be none).
+            TokenStream* inner = c.kind == NodeKind::Group ? &open_group(c, *to) : to;
+            if (at != end) {
+                if (top == rest + kDepth) {
+                    // Deeper than the stack: the rest of this level waits on the call.
+                    print_nodes(c.children, *inner);
+                    continue;
+                }
+                *top++ = Rest{at, end, to};
+            }
+            at = c.children.begin();
+            end = c.children.end();
+            to = inner;
+        }
+        if (top == rest) return;
+        --top;
+        at = top->at;
+        end = top->end;
+        to = top->out;
     }
 }
 
 void print_into(const Node& node, TokenStream& out) {
     switch (node.kind) {
         case NodeKind::Token: out.push_back(node.tok()); return;
-        case NodeKind::Group: print_group(node, out); return;
+        case NodeKind::Group: {
+            TokenStream& contents = open_group(node, out);
+            print_nodes(node.children, contents);
+            return;
+        }
         default: print_nodes(node.children, out);
     }
 }
@@ -310,10 +345,16 @@ void make_room(TokenStream& out, size_t n) {
     if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
 }
 
+// Whether the trees to print are counted first, to make room for them at once: worth it when
+// `out` has no room to spare (a new stream, or one just filled), where it saves growing the
+// stream step by step. A stream with room left, such as one cleared for reuse, is filled
+// directly and grows as a vector does if it has to.
+bool count_first(const TokenStream& out) { return out.size() == out.capacity(); }
+
 }  // namespace
 
 void print(const Node& node, TokenStream& out) {
-    make_room(out, printed_size(node));
+    if (count_first(out)) make_room(out, printed_size(node));
     print_into(node, out);
 }
 
@@ -324,7 +365,7 @@ TokenStream print(const Node& node) {
 }
 
 void print(const Nodes& nodes, TokenStream& out) {
-    make_room(out, printed_size(nodes));
+    if (count_first(out)) make_room(out, printed_size(nodes));
     print_nodes(nodes, out);
 }
 

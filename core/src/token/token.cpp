@@ -46,6 +46,10 @@ TokenTree TokenTree::group(Delimiter delimiter, TokenStream stream, Span whole, 
     return t;
 }
 
+void TokenTree::copy_stream(const TokenStream& s) { stream = s; }
+
+void TokenTree::drop_stream() noexcept { TokenStream().swap(stream); }
+
 void TokenTree::set_span(Span s) {
     span = s;
     if (kind == TokenKind::Group) {

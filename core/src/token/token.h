@@ -45,6 +45,34 @@ struct TokenTree {
     Text text;
     TokenStream stream;
 
+    TokenTree() = default;
+    // A leaf token (an empty stream) is copied without the vector's copy machinery: its
+    // fixed fields, the text (16 bytes, and a reference count for a long text), and nothing
+    // else; only a group with contents copies its stream.
+    TokenTree(const TokenTree& o)
+        : kind(o.kind),
+          ch(o.ch),
+          spacing(o.spacing),
+          delimiter(o.delimiter),
+          span(o.span),
+          open(o.open),
+          close(o.close),
+          text(o.text) {
+        if (!o.stream.empty()) [[unlikely]]
+            copy_stream(o.stream);
+    }
+    TokenTree(TokenTree&&) noexcept = default;
+    TokenTree& operator=(const TokenTree&) = default;
+    TokenTree& operator=(TokenTree&&) noexcept = default;
+    // Most trees are leaves: a stream without storage is let go of without a call.
+    ~TokenTree() {
+        if (stream.data()) [[unlikely]]
+            drop_stream();
+        // The stream holds no storage now (a vector without any has no elements): its own
+        // destructor has nothing left to do.
+        if (stream.data() || !stream.empty()) __builtin_unreachable();
+    }
+
     static TokenTree ident(Text text, Span span = Span::call_site());
     static TokenTree punct(char ch, Spacing spacing, Span span = Span::call_site());
     static TokenTree literal(Text text, Span span = Span::call_site());
@@ -65,6 +93,11 @@ struct TokenTree {
     Span diagnostic_span() const { return kind == TokenKind::Group ? open : span; }
     // Gives the token (for a group: its whole span and both delimiters) the span `s`.
     void set_span(Span s);
+
+private:
+    void copy_stream(const TokenStream& s);
+    // Destroys the stream's trees and frees its storage, leaving it without any.
+    void drop_stream() noexcept;
 };
 
 // Copying a leaf token copies these bytes (and, for a text longer than 15 bytes, bumps a
