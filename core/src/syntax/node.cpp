@@ -20,12 +20,12 @@ namespace {
 struct PoolRelease {
     ~PoolRelease() {
         pool.state = Pool::Gone;
-        for (size_t c = 0; c < kPoolClasses; ++c) {
+        for (size_t c = 0; c < kPoolSlots; ++c) {
+            pool.room[c] = 0;
             while (FreeBlock* b = pool.heads[c]) {
                 pool.heads[c] = b->next;
                 std::free(b);
             }
-            pool.cached[c] = 0;
         }
     }
 };
@@ -37,13 +37,13 @@ void* pool_allocate_slow(size_t c) {
         static thread_local PoolRelease release;  // registers the release at thread exit
         (void)release;
         pool.state = Pool::Live;
+        for (size_t k = 0; k < kPoolClasses; ++k)
+            pool.room[k] = static_cast<uint32_t>(kPoolMaxCachedBytes / pool_class_bytes(k));
     }
     void* m = std::malloc(pool_class_bytes(c));
     if (!m) throw std::bad_alloc();
     return m;
 }
-
-void pool_deallocate_slow(void* p, size_t) noexcept { std::free(p); }
 
 }  // namespace detail
 
@@ -98,18 +98,48 @@ Nodes& Nodes::operator=(const Nodes& other) {
     return *this;
 }
 
-void* Nodes::allocate_large(size_t cap) {
-    void* m = std::malloc(cap * sizeof(Node));
-    if (!m) throw std::bad_alloc();
-    return m;
-}
-
-void Nodes::release() noexcept {
-    Node* d = std::exchange(data_, nullptr);
-    uint32_t n = std::exchange(size_, 0);
-    uint32_t c = std::exchange(cap_, 0);
-    for (uint32_t i = 0; i < n; ++i) d[i].~Node();
-    deallocate(d, c);
+void Nodes::release(Node* d, uint32_t n, uint32_t cap) noexcept {
+    // The nodes' destructors are done here by hand: a node's own token is deleted, its
+    // children are released. The last node's children are released after the block, by the
+    // loop rather than a call, so that a chain of single children (a path in an expression in
+    // a statement ...) costs no recursion.
+    for (;;) {
+        if (n == 1) {
+            // Most blocks hold a single node: no loop over them.
+            Node& x = d[0];
+            if (x.owned_) [[unlikely]] x.delete_tok();
+            Node* cd = x.children.data_;
+            uint32_t cn = x.children.size_;
+            uint32_t cc = x.children.cap_;
+            deallocate(d, cap);
+            if (!cd) return;
+            d = cd;
+            n = cn;
+            cap = cc;
+            continue;
+        }
+        Node* next = nullptr;
+        uint32_t next_n = 0;
+        uint32_t next_cap = 0;
+        Node* end = d + n;
+        for (Node* x = d; x != end; ++x) {
+            if (x->owned_) [[unlikely]] x->delete_tok();
+            if (Node* cd = x->children.data_) {
+                if (x + 1 == end) {
+                    next = cd;
+                    next_n = x->children.size_;
+                    next_cap = x->children.cap_;
+                } else {
+                    release(cd, x->children.size_, x->children.cap_);
+                }
+            }
+        }
+        deallocate(d, cap);
+        if (!next) return;
+        d = next;
+        n = next_n;
+        cap = next_cap;
+    }
 }
 
 void Nodes::clear() noexcept {
@@ -117,30 +147,67 @@ void Nodes::clear() noexcept {
     for (uint32_t i = 0; i < n; ++i) data_[i].~Node();
 }
 
+namespace {
+
+// The capacity for `n` nodes: the power of two at or above it.
+size_t capacity_for(size_t n) {
+    size_t cap = std::bit_ceil(n);
+    if (cap > UINT32_MAX) throw std::length_error("syntax node list too long");
+    return cap;
+}
+
+}  // namespace
+
+size_t Nodes::next_capacity(size_t cap) { return cap < kFirstCapacity ? kFirstCapacity : cap * 2; }
+
 void Nodes::grow_to(size_t n) {
-    // Most lists are new and small: one block, nothing to move.
-    if (!data_ && n <= 4) {
-        size_t cap = std::bit_ceil(n);
+    if (!data_) {
+        // A new list takes one block, with nothing to move.
+        size_t cap = capacity_for(n);
         data_ = static_cast<Node*>(allocate(cap));
         cap_ = static_cast<uint32_t>(cap);
         return;
     }
-    grow_slow(n);
+    relocate(std::max(n, next_capacity(cap_)));
 }
 
-void Nodes::grow_slow(size_t n) {
-    // Most lists hold one node; those that grow usually hold a few: start at what is asked
-    // for, grow a single node's block straight to four, then double.
-    size_t want = std::max(n, cap_ == 1 ? size_t{4} : size_t{cap_} * 2);
-    size_t cap = std::bit_ceil(want);
-    if (cap > UINT32_MAX) throw std::length_error("syntax node list too long");
-    auto* d = static_cast<Node*>(allocate(cap));
-    if (data_) {
-        if (size_) std::memcpy(static_cast<void*>(d), static_cast<const void*>(data_), size_ * sizeof(Node));
-        deallocate(data_, cap_);
+void Nodes::grow() {
+    if (!data_) {
+        data_ = static_cast<Node*>(allocate(kFirstCapacity));
+        cap_ = kFirstCapacity;
+        return;
     }
+    relocate(next_capacity(cap_));
+}
+
+void Nodes::relocate(size_t want) {
+    size_t cap = capacity_for(want);
+    move_to(static_cast<Node*>(allocate(cap)), cap);
+}
+
+void Nodes::move_to(Node* d, size_t cap) noexcept {
+    if (size_) std::memcpy(static_cast<void*>(d), static_cast<const void*>(data_), size_ * sizeof(Node));
+    deallocate(data_, cap_);
     data_ = d;
     cap_ = static_cast<uint32_t>(cap);
+}
+
+void Nodes::push_back_slow(Node&& n) {
+    // The block is allocated first: if that fails, neither the list nor `n` has changed.
+    if (!data_) {
+        // Nothing in the list for `n` to live in.
+        data_ = static_cast<Node*>(allocate(kFirstCapacity));
+        cap_ = kFirstCapacity;
+        new (data_) Node(std::move(n));
+        size_ = 1;
+        return;
+    }
+    size_t cap = capacity_for(next_capacity(cap_));
+    auto* d = static_cast<Node*>(allocate(cap));
+    Node taken(std::move(n));  // `n` may live in this list: taken before the nodes move
+    move_to(d, cap);
+    new (data_ + size_) Node(std::move(taken));
+    ++size_;
 }
 
 Node* Nodes::open_gap(size_t at, size_t k) {
@@ -184,6 +251,8 @@ Node& Node::operator=(const Node& other) {
     }
     return *this;
 }
+
+void Node::delete_tok() noexcept { delete tok_; }
 
 const TokenTree& Node::empty_token() {
     static const TokenTree empty;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "token/token.h"
@@ -40,43 +41,46 @@ inline constexpr size_t kPoolClasses = 9;
 inline constexpr size_t kPoolMinBytes = 32;
 // At most this many bytes are kept per thread and class.
 inline constexpr size_t kPoolMaxCachedBytes = size_t{1} << 20;
+// Every class a list's block can have (capacities below 2^32), cached or not: the classes from
+// kPoolClasses on have an always empty list and no room, so they need no check of their own.
+inline constexpr size_t kPoolSlots = 32;
 
 struct FreeBlock {
     FreeBlock* next;
 };
 // Plain data, so that reaching it costs no initialisation check.
 struct Pool {
-    FreeBlock* heads[kPoolClasses];
-    size_t cached[kPoolClasses];  // bytes
+    FreeBlock* heads[kPoolSlots];
+    // How many more blocks of the class may be cached: zero before the thread's first
+    // allocation and after its end, so that a freed block then goes straight to free.
+    uint32_t room[kPoolSlots];
     enum : uint8_t { NotStarted, Live, Gone } state;
 };
 extern __thread Pool pool;
 
 void* pool_allocate_slow(size_t c);
-void pool_deallocate_slow(void* p, size_t c) noexcept;
 
 inline size_t pool_class_bytes(size_t c) { return kPoolMinBytes << c; }
 
-// A block of pool_class_bytes(c) bytes (c < kPoolClasses).
+// A block of pool_class_bytes(c) bytes (c < kPoolSlots).
 inline void* pool_allocate(size_t c) {
-    // Before the thread's first release and after its end the lists are empty.
     if (FreeBlock* b = pool.heads[c]) {
         pool.heads[c] = b->next;
-        pool.cached[c] -= pool_class_bytes(c);
+        ++pool.room[c];
         return b;
     }
     return pool_allocate_slow(c);
 }
 
 inline void pool_deallocate(void* p, size_t c) noexcept {
-    if (pool.state == Pool::Live && pool.cached[c] + pool_class_bytes(c) <= kPoolMaxCachedBytes) {
+    if (pool.room[c]) {
         auto* b = static_cast<FreeBlock*>(p);
         b->next = pool.heads[c];
         pool.heads[c] = b;
-        pool.cached[c] += pool_class_bytes(c);
+        --pool.room[c];
         return;
     }
-    pool_deallocate_slow(p, c);
+    std::free(p);
 }
 }  // namespace detail
 
@@ -106,14 +110,14 @@ public:
         uint32_t n = std::exchange(other.size_, 0);
         uint32_t c = std::exchange(other.cap_, 0);
         // `other` was taken first: it may be the children of a node let go of here.
-        if (data_) release();
+        if (data_) release(data_, size_, cap_);
         data_ = d;
         size_ = n;
         cap_ = c;
         return *this;
     }
     [[gnu::always_inline]] ~Nodes() {
-        if (data_) release();
+        if (data_) release(data_, size_, cap_);
     }
 
     size_t size() const { return size_; }
@@ -136,8 +140,9 @@ public:
     Node& back();
     const Node& back() const;
 
+    // A new list asking for a few nodes gets its first block inline, as on its first push.
     void reserve(size_t n) {
-        if (n > cap_) grow_to(n);
+        if (n > cap_ && !(n <= kFirstCapacity && take_cached_block())) grow_to(n);
     }
     void push_back(Node&& n);
     void push_back(const Node& n);
@@ -154,16 +159,35 @@ public:
     Node* erase(const Node* pos);
 
 private:
+    // The capacity a list without a block gets on its first push. Most lists hold a single
+    // node, and most of the others a few: a block for four serves them all without a move.
+    static constexpr uint32_t kFirstCapacity = 4;
+
     // Room for at least `n` nodes; existing nodes are moved bytewise. Capacities are powers
     // of two.
     void grow_to(size_t n);
-    [[gnu::noinline]] void grow_slow(size_t n);
+    // Room for one more node in a full list.
+    void grow();
+    // The capacity a full list of capacity `cap` grows to.
+    static size_t next_capacity(size_t cap);
+    // Moves the nodes bytewise to a new block for at least `n` nodes.
+    void relocate(size_t n);
+    // Moves the nodes bytewise to the block `d` of capacity `cap`, freeing the old block.
+    void move_to(Node* d, size_t cap) noexcept;
+    // Gives a list without a block its first block from the pool's cache, if it has one:
+    // inline, so that a node made for the push is built right in its place.
+    bool take_cached_block() noexcept;
+    // push_back into a full list.
+    [[gnu::noinline]] void push_back_slow(Node&& n);
+    // emplace_back from values that cannot refer into the list.
+    template <typename... Vs>
+    Node& emplace_values(Vs... vs);
     static void* allocate(size_t cap);
     static void deallocate(Node* p, size_t cap) noexcept;
-    static void* allocate_large(size_t cap);
     // Makes room for `k` more nodes at index `at`, shifting the tail; size grows by `k`.
     Node* open_gap(size_t at, size_t k);
-    void release() noexcept;
+    // Destroys the `n` nodes of the block `d` of capacity `cap` and frees it.
+    static void release(Node* d, uint32_t n, uint32_t cap) noexcept;
 
     Node* data_ = nullptr;
     uint32_t size_ = 0;
@@ -197,16 +221,17 @@ public:
           tok_(std::exchange(other.tok_, nullptr)),
           children(std::move(other.children)) {}
     Node& operator=(Node&& other) noexcept {
-        if (this != &other) {
-            // `other` may be one of the children replaced here: take it whole before letting
-            // go of what this node had.
-            Node taken(std::move(other));
-            drop_tok();
-            kind = taken.kind;
-            owned_ = std::exchange(taken.owned_, false);
-            tok_ = std::exchange(taken.tok_, nullptr);
-            children = std::move(taken.children);
-        }
+        // `other` may be one of the children replaced here (or this node): it is taken whole
+        // before what this node had is let go of.
+        NodeKind k = other.kind;
+        bool o = std::exchange(other.owned_, false);
+        const TokenTree* t = std::exchange(other.tok_, nullptr);
+        Nodes c(std::move(other.children));
+        drop_tok();
+        kind = k;
+        owned_ = o;
+        tok_ = t;
+        children = std::move(c);
         return *this;
     }
     [[gnu::always_inline]] ~Node() { drop_tok(); }
@@ -248,10 +273,13 @@ public:
     const Node* child_ident(std::string_view text) const;
 
 private:
+    friend class Nodes;
+
     Node(NodeKind k, const TokenTree* t, Nodes&& c) noexcept : kind(k), tok_(t), children(std::move(c)) {}
     void drop_tok() noexcept {
-        if (owned_) delete tok_;
+        if (owned_) [[unlikely]] delete_tok();
     }
+    [[gnu::noinline]] void delete_tok() noexcept;
     static const TokenTree& empty_token();
 };
 
@@ -260,17 +288,17 @@ static_assert(sizeof(Node) <= 32, "Node is copied and moved on every parse step:
 // Capacities are powers of two; one node fills the smallest pool class.
 static_assert(sizeof(Node) == detail::kPoolMinBytes);
 
-inline void* Nodes::allocate(size_t cap) {
-    auto c = static_cast<size_t>(std::countr_zero(cap));
-    if (c < detail::kPoolClasses) return detail::pool_allocate(c);
-    return allocate_large(cap);
+namespace detail {
+// The pool class of a block for `cap` nodes (a power of two: never zero).
+inline size_t pool_class_of(size_t cap) {
+    if (cap == 0) __builtin_unreachable();
+    return static_cast<size_t>(std::countr_zero(cap));
 }
+}  // namespace detail
 
-inline void Nodes::deallocate(Node* p, size_t cap) noexcept {
-    auto c = static_cast<size_t>(std::countr_zero(cap));
-    if (c < detail::kPoolClasses) detail::pool_deallocate(p, c);
-    else std::free(p);
-}
+inline void* Nodes::allocate(size_t cap) { return detail::pool_allocate(detail::pool_class_of(cap)); }
+
+inline void Nodes::deallocate(Node* p, size_t cap) noexcept { detail::pool_deallocate(p, detail::pool_class_of(cap)); }
 
 inline Node* Nodes::end() { return data_ + size_; }
 inline const Node* Nodes::end() const { return data_ + size_; }
@@ -280,32 +308,59 @@ inline Node& Nodes::back() { return data_[size_ - 1]; }
 inline const Node& Nodes::back() const { return data_[size_ - 1]; }
 inline Node* Nodes::erase(const Node* pos) { return erase(pos, pos + 1); }
 
+inline bool Nodes::take_cached_block() noexcept {
+    constexpr auto c = static_cast<size_t>(std::countr_zero(kFirstCapacity));
+    if (data_) return false;
+    detail::FreeBlock* b = detail::pool.heads[c];
+    if (!b) return false;
+    detail::pool.heads[c] = b->next;
+    ++detail::pool.room[c];
+    data_ = static_cast<Node*>(static_cast<void*>(b));
+    cap_ = kFirstCapacity;
+    return true;
+}
+
 inline void Nodes::push_back(Node&& n) {
-    if (size_ == cap_) grow_to(size_ + 1);
+    if (size_ == cap_ && !take_cached_block()) [[unlikely]] {
+        push_back_slow(std::move(n));
+        return;
+    }
     new (data_ + size_) Node(std::move(n));
     ++size_;
 }
 
 inline void Nodes::push_back(const Node& n) {
-    if (size_ == cap_) {
-        Node copy(n);  // `n` may live in this list
-        push_back(std::move(copy));
+    if (size_ == cap_) [[unlikely]] {
+        push_back_slow(Node(n));  // `n` may live in this list: copied before the list grows
         return;
     }
     new (data_ + size_) Node(n);
     ++size_;
 }
 
-template <typename... Args>
-Node& Nodes::emplace_back(Args&&... args) {
-    if (size_ == cap_) {
-        Node made(std::forward<Args>(args)...);  // the arguments may refer into this list
-        push_back(std::move(made));
-        return back();
-    }
-    Node* n = new (data_ + size_) Node(std::forward<Args>(args)...);
+template <typename... Vs>
+Node& Nodes::emplace_values(Vs... vs) {
+    if (size_ == cap_ && !take_cached_block()) [[unlikely]] grow();
+    Node* n = new (data_ + size_) Node(vs...);
     ++size_;
     return *n;
+}
+
+template <typename... Args>
+Node& Nodes::emplace_back(Args&&... args) {
+    // Scalars (a token's address) are taken by value before the list grows; anything else may
+    // refer into the list, so the node is made first.
+    if constexpr ((std::is_scalar_v<std::remove_cvref_t<Args>> && ...)) {
+        return emplace_values<std::remove_cvref_t<Args>...>(args...);
+    } else {
+        if (size_ == cap_) [[unlikely]] {
+            push_back_slow(Node(std::forward<Args>(args)...));
+            return back();
+        }
+        Node* n = new (data_ + size_) Node(std::forward<Args>(args)...);
+        ++size_;
+        return *n;
+    }
 }
 
 inline void Nodes::pop_back() {
