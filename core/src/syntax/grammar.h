@@ -13,6 +13,12 @@
         if (!ombrel_check_.ok()) return std::move(ombrel_check_).error(); \
     } while (0)
 
+// Enters the next group, delimited by `delim`, as the stream `name`; returns the error
+// ("expected parentheses", ...) when no such group is next.
+#define OMBREL_ENTER(name, s, delim)                              \
+    if (!(s).peek_group(delim)) return (s).missing_group(delim); \
+    ParseStream name = (s).enter_group(delim)
+
 namespace ombrel::syntax::detail {
 
 
@@ -46,6 +52,7 @@ template <typename F>
 Status parse_comma_list(ParseStream& in, Nodes& out, F&& elem) {
     while (!in.is_empty()) {
         OMBREL_TRY(Node e, elem(in));
+        if (out.empty() && !in.is_empty()) out.reserve(4);  // a `,` and more follow
         out.push_back(std::move(e));
         if (in.is_empty()) break;
         OMBREL_CHECK(take_puncts(in, ",", out));
@@ -97,7 +104,7 @@ inline bool peek_punct_at(const ParseStream& s, size_t n, char c) {
     return t && t->is_punct(c);
 }
 
-inline bool peek_ident_at(const ParseStream& s, size_t n, std::string_view text) {
+[[gnu::always_inline]] inline bool peek_ident_at(const ParseStream& s, size_t n, std::string_view text) {
     const TokenTree* t = s.peek(n);
     return t && t->is_ident(text);
 }
@@ -109,6 +116,20 @@ inline bool peek_group_at(const ParseStream& s, size_t n, Delimiter d) {
 
 // An identifier that is no keyword.
 inline bool is_plain_ident(const TokenTree* t) { return t && t->is_ident() && !is_keyword(t->text); }
+
+// Path ( PathSegment ( t ) ): the path of one identifier `t` without arguments, as
+// parse_path_styled gives it.
+inline Node lone_ident_path(const TokenTree* t) {
+    Nodes seg;
+    seg.emplace_back(t);
+    Nodes path;
+    path.push_back(Node::make(NodeKind::PathSegment, std::move(seg)));
+    return Node::make(NodeKind::Path, std::move(path));
+}
+
+// Whether a path's grammar would be entered one level deeper than the current one without
+// reaching the nesting bound (parse_path_styled's own DepthGuard).
+inline bool path_depth_ok(const ParseStream& s) { return s.context().depth < kMaxDepth; }
 
 // The path-segment keywords that may stand where a path segment is asked for.
 inline bool is_path_keyword(std::string_view w) {

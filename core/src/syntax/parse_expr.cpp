@@ -58,16 +58,55 @@ struct Restrictions {
     bool no_struct = false;
 };
 
+// The punctuation characters next, as peek_puncts reads them: the first, then each one that
+// the one before is joint with (at most three; 0 where none follows).
+struct PunctRun {
+    char c[3] = {0, 0, 0};
+    // Whether `text` (one to three characters) is next, as peek_puncts(text) tells.
+    bool starts(std::string_view text) const {
+        for (size_t i = 0; i < text.size(); ++i)
+            if (c[i] != text[i]) return false;
+        return true;
+    }
+};
+
+PunctRun punct_run(const ParseStream& s, const TokenTree* first) {
+    PunctRun r;
+    r.c[0] = first->ch;
+    if (first->spacing != token::Spacing::Joint) return r;
+    const TokenTree* t = s.peek(1);
+    if (!t || !t->is_punct()) return r;
+    r.c[1] = t->ch;
+    if (t->spacing != token::Spacing::Joint) return r;
+    const TokenTree* u = s.peek(2);
+    if (u && u->is_punct()) r.c[2] = u->ch;
+    return r;
+}
+
+// Whether `t` may begin a binary operator (`as` or one of the punctuation characters that
+// begin one): peek_binop gives nullptr otherwise.
+bool may_begin_binop(const TokenTree* t) {
+    if (!t) return false;
+    if (t->kind == token::TokenKind::Ident) return t->text == "as";
+    if (t->kind != token::TokenKind::Punct) return false;
+    switch (t->ch) {
+        case '<': case '>': case '.': case '|': case '&': case '=': case '!':
+        case '+': case '-': case '*': case '/': case '%': case '^':
+            return true;
+        default:
+            return false;
+    }
+}
+
 const BinOp* peek_binop(const ParseStream& s) {
     const TokenTree* t = s.peek();
-    if (!t) return nullptr;
-    if (t->is_ident("as")) return &kCast;
-    constexpr std::string_view kFirstChars = "<>.|&=!+-*/%^";
-    if (!t->is_punct() || kFirstChars.find(t->ch) == std::string_view::npos) return nullptr;
+    if (!may_begin_binop(t)) return nullptr;
+    if (t->kind == token::TokenKind::Ident) return &kCast;
+    PunctRun run = punct_run(s, t);
     for (std::string_view n : kNotOps)
-        if (n[0] == t->ch && s.peek_puncts(n)) return nullptr;
+        if (n[0] == t->ch && run.starts(n)) return nullptr;
     for (const BinOp& op : kBinOps)
-        if (op.text[0] == t->ch && s.peek_puncts(op.text)) return &op;
+        if (op.text[0] == t->ch && run.starts(op.text)) return &op;
     return nullptr;
 }
 
@@ -96,6 +135,7 @@ Result<Node> parse_prec(ParseStream& s, Prec min, Restrictions r);
 Result<Node> parse_unary(ParseStream& s, Restrictions r, Nodes attrs);
 Result<Node> parse_primary(ParseStream& s, Restrictions r);
 Result<Node> parse_postfix(ParseStream& s, Node e);
+bool postfix_next(const ParseStream& s);
 Result<Node> parse_binary_rest(ParseStream& s, Node lhs, Prec min, Restrictions r);
 
 // -- groups -------------------------------------------------------------------------------------
@@ -106,7 +146,7 @@ Status parse_expr_list(ParseStream& in, Nodes& out) {
 }
 
 Result<Node> parse_paren_expr(ParseStream& s) {
-    OMBREL_TRY(ParseStream in, s.parens());
+    OMBREL_ENTER(in, s, Delimiter::Parenthesis);
     const TokenTree* g = s.entered_group();
     Nodes inside;
     if (in.is_empty()) return Node::make(NodeKind::ExprTuple, nodes_of(Node::group(*g, {})));
@@ -120,7 +160,7 @@ Result<Node> parse_paren_expr(ParseStream& s) {
 }
 
 Result<Node> parse_array_expr(ParseStream& s) {
-    OMBREL_TRY(ParseStream in, s.brackets());
+    OMBREL_ENTER(in, s, Delimiter::Bracket);
     const TokenTree* g = s.entered_group();
     Nodes inside;
     if (in.is_empty()) return Node::make(NodeKind::ExprArray, nodes_of(Node::group(*g, {})));
@@ -169,7 +209,7 @@ bool brace_after_raw(const ParseStream& s) {
 // -- struct literals ------------------------------------------------------------------------
 
 Result<Node> parse_struct_expr(ParseStream& s, Nodes path) {
-    OMBREL_TRY(ParseStream in, s.braces());
+    OMBREL_ENTER(in, s, Delimiter::Brace);
     const TokenTree* g = s.entered_group();
     Nodes inside;
     while (!in.is_empty()) {
@@ -223,6 +263,7 @@ Result<Node> parse_if(ParseStream& s) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
     Nodes ch;
+    ch.reserve(3);
     take(s, ch);  // if
     OMBREL_TRY(Node cond, parse_expr_no_struct(s));
     ch.push_back(std::move(cond));
@@ -246,11 +287,12 @@ Result<Node> parse_match(ParseStream& s) {
     take(s, ch);  // match
     OMBREL_TRY(Node scrutinee, parse_expr_no_struct(s));
     ch.push_back(std::move(scrutinee));
-    OMBREL_TRY(ParseStream in, s.braces());
+    OMBREL_ENTER(in, s, Delimiter::Brace);
     const TokenTree* g = s.entered_group();
     OMBREL_TRY(Nodes inside, parse_inner_attributes(in));
     while (!in.is_empty()) {
         OMBREL_TRY(Nodes arm, parse_outer_attributes(in));
+        arm.reserve(arm.size() + 4);
         OMBREL_TRY(Node pat, parse_pat(in));
         arm.push_back(std::move(pat));
         if (in.peek_ident("if")) {
@@ -337,6 +379,7 @@ bool peek_closure_after_keywords(const ParseStream& s, size_t n) {
 
 Result<Node> parse_closure(ParseStream& s, Restrictions r) {
     Nodes ch;
+    ch.reserve(4);
     if (s.peek_ident("for")) {
         OMBREL_TRY(Node binder, parse_bound_lifetimes(s));
         ch.push_back(std::move(binder));
@@ -426,8 +469,18 @@ Result<Node> parse_primary(ParseStream& s, Restrictions r) {
             break;
     }
     std::string_view w = t->text;
-    // Every word tested below is a keyword: a plain identifier starts a path.
-    if (!is_keyword(w)) return parse_path_start(s, r);
+    // Every word tested below is a keyword: a plain identifier (or `self`, `Self`, `super`,
+    // `crate`) starts a path.
+    if (!is_keyword(w) || is_path_keyword(w)) {
+        // Most often the word stands alone: nothing after it continues the path (`::`),
+        // makes a macro call (`!`) or opens a struct literal (`{`).
+        const TokenTree* u = s.peek(1);
+        if ((!u || !(u->is_punct(':') || u->is_punct('!') || u->is_group(Delimiter::Brace))) && path_depth_ok(s)) {
+            s.next();
+            return Node::make(NodeKind::ExprPath, nodes_of(lone_ident_path(t)));
+        }
+        return parse_path_start(s, r);
+    }
     if (w == "true" || w == "false") {
         take(s, ch);
         return Node::make(NodeKind::ExprLit, std::move(ch));
@@ -445,6 +498,7 @@ Result<Node> parse_primary(ParseStream& s, Restrictions r) {
     }
     if (w == "unsafe" || w == "const") {
         if (peek_group_at(s, 1, Delimiter::Brace)) {
+            ch.reserve(2);
             take(s, ch);
             OMBREL_TRY(Node b, parse_block(s));
             ch.push_back(std::move(b));
@@ -474,6 +528,7 @@ Result<Node> parse_primary(ParseStream& s, Restrictions r) {
         return s.error("expected an expression");
     }
     if (w == "return") {
+        ch.reserve(2);
         take(s, ch);
         if (can_begin_value(s, r)) {
             OMBREL_TRY(Node v, parse_prec(s, Prec::Min, r));
@@ -544,6 +599,7 @@ Result<Node> parse_dot(ParseStream& s, Node e, Node dot) {
     }
     OMBREL_TRY(const TokenTree* name, parse_any_ident_ref(s));
     Nodes ch;
+    ch.reserve(4);
     ch.push_back(std::move(e));
     ch.push_back(std::move(dot));
     ch.push_back(Node(name));
@@ -553,7 +609,7 @@ Result<Node> parse_dot(ParseStream& s, Node e, Node dot) {
         ch.push_back(std::move(tf));
     }
     if (turbofish || peek_group_at(s, 0, Delimiter::Parenthesis)) {
-        OMBREL_TRY(ParseStream in, s.parens());
+        OMBREL_ENTER(in, s, Delimiter::Parenthesis);
         const TokenTree* g = s.entered_group();
         Nodes args;
         OMBREL_CHECK(parse_expr_list(in, args));
@@ -561,6 +617,14 @@ Result<Node> parse_dot(ParseStream& s, Node e, Node dot) {
         return Node::make(NodeKind::ExprMethodCall, std::move(ch));
     }
     return Node::make(NodeKind::ExprField, std::move(ch));
+}
+
+// Whether a postfix operator may be next: `?`, `.`, a call's or an index's group.
+bool postfix_next(const ParseStream& s) {
+    const TokenTree* t = s.peek();
+    if (!t) return false;
+    if (t->is_punct()) return t->ch == '?' || t->ch == '.';
+    return t->is_group(Delimiter::Parenthesis) || t->is_group(Delimiter::Bracket);
 }
 
 Result<Node> parse_postfix(ParseStream& s, Node e) {
@@ -573,21 +637,23 @@ Result<Node> parse_postfix(ParseStream& s, Node e) {
         ~Restore() { c.depth = d; }
     } restore{ctx, entered};
     for (;;) {
-        if (s.peek_punct('?')) {
+        const TokenTree* t = s.peek();
+        if (!t) return e;
+        if (t->is_punct('?')) {
             Node q = take_node(s);
             e = Node::make(NodeKind::ExprTry, nodes_of(std::move(e), std::move(q)));
-        } else if (s.peek_punct('.') && !s.peek_puncts("..")) {
+        } else if (t->is_punct('.') && !s.peek_puncts("..")) {
             Node dot = take_node(s);
             OMBREL_TRY(Node next, parse_dot(s, std::move(e), std::move(dot)));
             e = std::move(next);
-        } else if (peek_group_at(s, 0, Delimiter::Parenthesis)) {
-            OMBREL_TRY(ParseStream in, s.parens());
+        } else if (t->is_group(Delimiter::Parenthesis)) {
+            OMBREL_ENTER(in, s, Delimiter::Parenthesis);
             const TokenTree* g = s.entered_group();
             Nodes args;
             OMBREL_CHECK(parse_expr_list(in, args));
             e = Node::make(NodeKind::ExprCall, nodes_of(std::move(e), Node::group(*g, std::move(args))));
-        } else if (peek_group_at(s, 0, Delimiter::Bracket)) {
-            OMBREL_TRY(ParseStream in, s.brackets());
+        } else if (t->is_group(Delimiter::Bracket)) {
+            OMBREL_ENTER(in, s, Delimiter::Bracket);
             const TokenTree* g = s.entered_group();
             OMBREL_TRY(Node index, parse_expr(in));
             e = Node::make(NodeKind::ExprIndex,
@@ -606,13 +672,28 @@ Result<Node> parse_postfix(ParseStream& s, Node e) {
 Result<Node> parse_unary(ParseStream& s, Restrictions r, Nodes attrs) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
-    if (peek_attr(s)) {
+    const TokenTree* t = s.peek();
+    if (t && t->is_punct('#') && peek_group_at(s, 1, Delimiter::Bracket)) {
         OMBREL_TRY(Nodes more, parse_outer_attributes(s));
         for (Node& a : more) attrs.push_back(std::move(a));
+        t = s.peek();
+    }
+    // No prefix operator (nor `..`) next: a primary expression and its postfix operators.
+    if (!t || !t->is_punct() || !(t->ch == '&' || t->ch == '*' || t->ch == '!' || t->ch == '-' || t->ch == '.')) {
+        Result<Node> p = parse_primary(s, r);
+        if (!p.ok()) return p;
+        if (takes_postfix(*p) && postfix_next(s)) {
+            Result<Node> q = parse_postfix(s, std::move(p).value());
+            if (q.ok()) attach_attrs(*q, std::move(attrs));
+            return q;
+        }
+        attach_attrs(*p, std::move(attrs));
+        return p;
     }
     Nodes ch;
     Node e;
     if (s.peek_punct('&')) {
+        ch.reserve(3);
         take(s, ch);
         NodeKind kind = NodeKind::ExprReference;
         if (s.peek_ident("raw") && (peek_ident_at(s, 1, "const") || peek_ident_at(s, 1, "mut"))) {
@@ -626,6 +707,7 @@ Result<Node> parse_unary(ParseStream& s, Restrictions r, Nodes attrs) {
         ch.push_back(std::move(operand));
         e = Node::make(kind, std::move(ch));
     } else if (s.peek_punct('*') || s.peek_punct('!') || s.peek_punct('-')) {
+        ch.reserve(2);
         take(s, ch);
         OMBREL_TRY(Node operand, parse_unary(s, r, {}));
         ch.push_back(std::move(operand));
@@ -673,6 +755,7 @@ Result<Node> parse_binary_rest(ParseStream& s, Node lhs, Prec min, Restrictions 
         if (op->prec == Prec::Range && after_range) return lhs;
         if (++ctx.depth > kMaxDepth) return s.error_no_prefix("nesting too deep");
         Nodes ch;
+        ch.reserve(4);
         ch.push_back(std::move(lhs));
         size_t tokens = op->prec == Prec::Cast ? 1 : op->text.size();
         for (size_t i = 0; i < tokens; ++i) take(s, ch);
@@ -700,8 +783,10 @@ Result<Node> parse_binary_rest(ParseStream& s, Node lhs, Prec min, Restrictions 
 }
 
 Result<Node> parse_prec(ParseStream& s, Prec min, Restrictions r) {
-    OMBREL_TRY(Node lhs, parse_unary(s, r, {}));
-    return parse_binary_rest(s, std::move(lhs), min, r);
+    Result<Node> lhs = parse_unary(s, r, {});
+    // An operand without an operator after it is the whole expression.
+    if (!lhs.ok() || !may_begin_binop(s.peek())) return lhs;
+    return parse_binary_rest(s, std::move(lhs).value(), min, r);
 }
 
 }  // namespace
@@ -789,6 +874,7 @@ Result<StmtLikeExpr> parse_stmt_like_expr(ParseStream& s, Nodes attrs) {
     const Node* mac = lhs.child(NodeKind::Macro);
     if (lhs.is(NodeKind::ExprMacro) && mac && mac->children.back().tok().is_group(Delimiter::Brace))
         return StmtLikeExpr{std::move(lhs), true};
+    if (!may_begin_binop(s.peek())) return StmtLikeExpr{std::move(lhs), false};
     OMBREL_TRY(Node full, parse_binary_rest(s, std::move(lhs), Prec::Min, Restrictions{}));
     return StmtLikeExpr{std::move(full), false};
 }

@@ -77,6 +77,7 @@ Result<Node> parse_fn_arg(ParseStream& s, bool& variadic) {
         OMBREL_CHECK(take_puncts(s, "...", ch));
         return Node::make(NodeKind::Variadic, std::move(ch));
     }
+    ch.reserve(ch.size() + 3);
     OMBREL_TRY(Node pat, parse_pat_single(s));
     ch.push_back(std::move(pat));
     OMBREL_CHECK(take_puncts(s, ":", ch));
@@ -94,6 +95,7 @@ Result<Node> parse_fn_arg(ParseStream& s, bool& variadic) {
 
 Result<Node> parse_signature(ParseStream& s) {
     Nodes ch;
+    ch.reserve(4);
     if (s.peek_ident("const")) take(s, ch);
     if (s.peek_ident("async")) take(s, ch);
     if (s.peek_ident("unsafe") || (s.peek_ident("safe") && (peek_ident_at(s, 1, "fn") || peek_ident_at(s, 1, "extern"))))
@@ -106,7 +108,7 @@ Result<Node> parse_signature(ParseStream& s) {
     OMBREL_CHECK(take_ident(s, ch));
     OMBREL_TRY(Node generics, parse_generics(s));
     push_if_written(ch, std::move(generics));
-    OMBREL_TRY(ParseStream in, s.parens());
+    OMBREL_ENTER(in, s, Delimiter::Parenthesis);
     const TokenTree* g = s.entered_group();
     Nodes params;
     while (!in.is_empty()) {
@@ -132,6 +134,7 @@ Result<Node> parse_signature(ParseStream& s) {
 
 Result<Node> parse_item_fn(ParseStream& s) {
     OMBREL_TRY(Nodes ch, parse_outer_attributes(s));
+    ch.reserve(ch.size() + 3);
     OMBREL_TRY(Node vis, parse_visibility(s));
     ch.push_back(std::move(vis));
     OMBREL_TRY(Node sig, parse_signature(s));
@@ -146,7 +149,7 @@ namespace {
 // A brace group of `Attribute(inner)* item*` where each item is read by `parse_one`.
 template <typename F>
 Status parse_item_braces(ParseStream& s, Nodes& ch, F&& parse_one) {
-    OMBREL_TRY(ParseStream in, s.braces());
+    OMBREL_ENTER(in, s, Delimiter::Brace);
     const TokenTree* g = s.entered_group();
     OMBREL_TRY(Nodes inside, parse_inner_attributes(in));
     while (!in.is_empty()) {
@@ -158,7 +161,7 @@ Status parse_item_braces(ParseStream& s, Nodes& ch, F&& parse_one) {
 }
 
 Status parse_named_fields(ParseStream& s, Nodes& ch) {
-    OMBREL_TRY(ParseStream in, s.braces());
+    OMBREL_ENTER(in, s, Delimiter::Brace);
     const TokenTree* g = s.entered_group();
     Nodes inside;
     OMBREL_CHECK(parse_comma_list(in, inside, [](ParseStream& e) -> Result<Node> {
@@ -183,7 +186,7 @@ Status parse_named_fields(ParseStream& s, Nodes& ch) {
 }
 
 Status parse_tuple_fields(ParseStream& s, Nodes& ch) {
-    OMBREL_TRY(ParseStream in, s.parens());
+    OMBREL_ENTER(in, s, Delimiter::Parenthesis);
     const TokenTree* g = s.entered_group();
     Nodes inside;
     OMBREL_CHECK(parse_comma_list(in, inside, [](ParseStream& e) -> Result<Node> {
@@ -233,7 +236,7 @@ Result<Node> parse_enum(ParseStream& s, Nodes ch) {
     take(s, ch);  // enum
     OMBREL_CHECK(parse_name_and_generics(s, ch));
     OMBREL_CHECK(parse_where_into(s, ch));
-    OMBREL_TRY(ParseStream in, s.braces());
+    OMBREL_ENTER(in, s, Delimiter::Brace);
     const TokenTree* g = s.entered_group();
     Nodes inside;
     OMBREL_CHECK(parse_comma_list(in, inside, [](ParseStream& e) -> Result<Node> {
@@ -347,7 +350,7 @@ Result<Node> parse_use_tree(ParseStream& s) {
     if (t && t->is_punct('*')) {
         take(s, ch);
     } else if (t && t->is_group(Delimiter::Brace)) {
-        OMBREL_TRY(ParseStream in, s.braces());
+        OMBREL_ENTER(in, s, Delimiter::Brace);
         Nodes inside;
         OMBREL_CHECK(parse_comma_list(in, inside, [](ParseStream& e) { return parse_use_tree(e); }));
         ch.push_back(Node::group(*t, std::move(inside)));
@@ -511,6 +514,7 @@ Result<Node> parse_item_in(ParseStream& s, Place place) {
     if (!guard.ok()) return guard.error();
     OMBREL_TRY(Nodes ch, parse_outer_attributes(s));
     if (peek_macro_start(s) && !s.peek_ident("pub")) return parse_item_macro(s, std::move(ch));
+    ch.reserve(ch.size() + 4);
     OMBREL_TRY(Node vis, parse_visibility(s));
     bool has_vis = !vis.children.empty();
     const TokenTree* t = s.peek();

@@ -78,6 +78,7 @@ static Result<Node> range_or(ParseStream& s, Node lower) {
 
 static Result<Node> parse_pat_ident(ParseStream& s) {
     Nodes ch;
+    if (s.peek_ident("ref") || s.peek_ident("mut")) ch.reserve(3);
     if (s.peek_ident("ref")) take(s, ch);
     if (s.peek_ident("mut")) take(s, ch);
     const TokenTree* t = s.peek();
@@ -133,7 +134,7 @@ static Result<Node> parse_field_pat(ParseStream& s) {
 }
 
 static Result<Node> parse_pat_struct(ParseStream& s, Nodes ch) {
-    OMBREL_TRY(ParseStream in, s.braces());
+    OMBREL_ENTER(in, s, Delimiter::Brace);
     const TokenTree* g = s.entered_group();
     Nodes inside;
     while (!in.is_empty()) {
@@ -168,7 +169,7 @@ static Result<Node> parse_pat_path_based(ParseStream& s) {
         return Node::make(NodeKind::PatMacro, std::move(out));
     }
     if (t && t->is_group(Delimiter::Parenthesis)) {
-        OMBREL_TRY(ParseStream in, s.parens());
+        OMBREL_ENTER(in, s, Delimiter::Parenthesis);
         Nodes inside;
         bool trailing = false;
         OMBREL_CHECK(parse_pat_list(in, inside, trailing));
@@ -229,6 +230,7 @@ Result<Node> parse_pat_no_top(ParseStream& s) {
         return range_or(s, std::move(lit));
     }
     if (t->is_punct('&')) {
+        ch.reserve(2);
         take(s, ch);
         if (s.peek_ident("mut")) take(s, ch);
         OMBREL_TRY(Node p, parse_pat_no_top(s));
@@ -252,7 +254,7 @@ Result<Node> parse_pat_no_top(ParseStream& s) {
         return parse_range_rest(s, std::move(ch));
     }
     if (t->is_group(Delimiter::Parenthesis)) {
-        OMBREL_TRY(ParseStream in, s.parens());
+        OMBREL_ENTER(in, s, Delimiter::Parenthesis);
         Nodes inside;
         bool trailing = false;
         OMBREL_CHECK(parse_pat_list(in, inside, trailing));
@@ -261,7 +263,7 @@ Result<Node> parse_pat_no_top(ParseStream& s) {
         return Node::make(paren ? NodeKind::PatParen : NodeKind::PatTuple, std::move(ch));
     }
     if (t->is_group(Delimiter::Bracket)) {
-        OMBREL_TRY(ParseStream in, s.brackets());
+        OMBREL_ENTER(in, s, Delimiter::Bracket);
         Nodes inside;
         bool trailing = false;
         OMBREL_CHECK(parse_pat_list(in, inside, trailing));

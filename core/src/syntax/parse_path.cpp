@@ -66,18 +66,49 @@ static Result<Node> parse_meta_path(ParseStream& s) {
     return Node::make(NodeKind::Path, std::move(ch));
 }
 
+// Whether an attribute's bracket contents are a one-segment path followed by plain trees
+// (`doc = "..."`, `inline`, `cfg(test)`): then the path is the first tree and every other
+// tree is taken as it stands. Invisible groups, which the stream would look into, and a
+// `:` that may continue the path leave the contents to the full grammar.
+static bool plain_meta(const TokenStream& body) {
+    if (body.empty() || !body[0].is_ident()) return false;
+    if (body.size() > 1 && body[1].is_punct(':')) return false;
+    for (size_t k = 1; k < body.size(); ++k)
+        if (body[k].is_group(Delimiter::None)) return false;
+    return true;
+}
+
 Result<Node> parse_attribute(ParseStream& s, bool inner) {
+    const TokenTree* g = s.peek(inner ? 2 : 1);
+    if (g && g->is_group(Delimiter::Bracket) && (!inner || peek_punct_at(s, 1, '!')) && plain_meta(g->stream)) {
+        const TokenStream& body = g->stream;
+        Nodes ch;
+        ch.reserve(inner ? 3 : 2);
+        take(s, ch);  // #
+        if (inner) take(s, ch);
+        s.next();  // the group, g
+        Nodes seg;
+        seg.emplace_back(&body[0]);
+        Nodes path;
+        path.push_back(Node::make(NodeKind::PathSegment, std::move(seg)));
+        Nodes inside;
+        inside.reserve(body.size());
+        inside.push_back(Node::make(NodeKind::Path, std::move(path)));
+        for (size_t k = 1; k < body.size(); ++k) inside.emplace_back(&body[k]);
+        ch.push_back(Node::group(*g, std::move(inside)));
+        return Node::make(NodeKind::Attribute, std::move(ch));
+    }
     Nodes ch;
     ch.reserve(3);
     take(s, ch);  // #
     if (inner) { OMBREL_CHECK(take_puncts(s, "!", ch)); }
-    OMBREL_TRY(ParseStream in, s.brackets());
-    const TokenTree* g = s.entered_group();
+    OMBREL_ENTER(in, s, Delimiter::Bracket);
+    const TokenTree* group = s.entered_group();
     Nodes inside;
     OMBREL_TRY(Node path, parse_meta_path(in));
     inside.push_back(std::move(path));
     while (const TokenTree* t = in.next_raw()) inside.push_back(Node(t));
-    ch.push_back(Node::group(*g, std::move(inside)));
+    ch.push_back(Node::group(*group, std::move(inside)));
     return Node::make(NodeKind::Attribute, std::move(ch));
 }
 
@@ -85,6 +116,15 @@ Result<Node> parse_attribute(ParseStream& s, bool inner) {
 
 Result<Nodes> parse_outer_attributes(ParseStream& s) {
     Nodes out;
+    // Room for the run of attributes ahead (a doc comment of many lines is one attribute a
+    // line).
+    auto [a, end] = s.ahead();
+    size_t k = 0;
+    while (end - a > 1 && a[0].is_punct('#') && a[1].is_group(Delimiter::Bracket)) {
+        a += 2;
+        ++k;
+    }
+    if (k > 1) out.reserve(k);
     while (s.peek_punct('#') && peek_group_at(s, 1, Delimiter::Bracket)) {
         OMBREL_TRY(Node a, parse_attribute(s, false));
         out.push_back(std::move(a));
@@ -117,7 +157,7 @@ Result<Node> parse_visibility(ParseStream& s) {
         else if (!in.empty() && in[0].is_ident("in"))
             restricted = true;
         if (restricted) {
-            OMBREL_TRY(ParseStream inner, s.parens());
+            OMBREL_ENTER(inner, s, Delimiter::Parenthesis);
             Nodes inside;
             if (inner.peek_ident("in")) {
                 take(inner, inside);
@@ -143,7 +183,7 @@ static bool starts_angle_args(const ParseStream& s, bool expr_style) {
 }
 
 static Result<Node> parse_paren_args(ParseStream& s) {
-    OMBREL_TRY(ParseStream in, s.parens());
+    OMBREL_ENTER(in, s, Delimiter::Parenthesis);
     const TokenTree* g = s.entered_group();
     Nodes inside;
     OMBREL_CHECK(parse_comma_list(in, inside, [](ParseStream& e) { return parse_type_impl(e, true); }));
@@ -181,8 +221,11 @@ static Result<Node> parse_segment(ParseStream& s, bool expr_style, bool paren_ar
     Nodes seg;
     // The common case, an identifier alone: no keyword tests and no argument grammar.
     if (t && t->is_ident() && !is_keyword(t->text)) {
-        take(s, seg);
-        if (!plainly_no_args(s)) { OMBREL_CHECK(parse_segment_args(s, seg, expr_style, paren_args)); }
+        s.next();
+        bool plain = plainly_no_args(s);
+        if (!plain) seg.reserve(2);
+        seg.emplace_back(t);
+        if (!plain) { OMBREL_CHECK(parse_segment_args(s, seg, expr_style, paren_args)); }
         return Node::make(NodeKind::PathSegment, std::move(seg));
     }
     if (t && t->is_ident() && (is_path_keyword(t->text) || (!first && t->text == "try"))) {
@@ -217,6 +260,7 @@ Result<Node> parse_path_styled(ParseStream& s, bool expr_style, bool paren_args)
     Nodes ch;
     take_path_sep(s, ch);
     OMBREL_TRY(Node seg, parse_segment(s, expr_style, paren_args, ch.empty()));
+    if (peek_path_sep(s)) ch.reserve(ch.size() + 3);
     ch.push_back(std::move(seg));
     OMBREL_CHECK(parse_path_rest(s, ch, expr_style, paren_args));
     return Node::make(NodeKind::Path, std::move(ch));
@@ -295,6 +339,7 @@ Result<Node> parse_generic_args(ParseStream& s, bool /*expr_style*/) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
     Nodes ch;
+    ch.reserve(4);
     take_path_sep(s, ch);
     OMBREL_CHECK(take_puncts(s, "<", ch));
     for (;;) {

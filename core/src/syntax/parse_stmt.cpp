@@ -21,10 +21,30 @@ bool item_starts_at(const ParseStream& s, size_t n) {
     const TokenTree* t = s.peek(n);
     if (!t || !t->is_ident()) return false;
     std::string_view w = t->text;
-    // Every word tested below is a keyword but these three.
-    if (!is_keyword(w) && w != "union" && w != "auto" && w != "macro_rules") return false;
-    if (ident_at(s, n, {"fn", "struct", "enum", "trait", "impl", "mod", "use", "type", "extern", "pub"}))
-        return true;
+    // The words that always begin an item, told apart by their first character; the others
+    // tested below begin with `u`, `a`, `c`, `s` or `m`.
+    if (w.empty()) return false;
+    switch (w[0]) {
+        case 'f': return w == "fn";
+        case 'e': return w == "enum" || w == "extern";
+        case 't': return w == "trait" || w == "type";
+        case 'i': return w == "impl";
+        case 'p': return w == "pub";
+        case 's':
+            if (w == "struct") return true;
+            break;
+        case 'm':
+            if (w == "mod") return true;
+            break;
+        case 'u':
+            if (w == "use") return true;
+            break;
+        case 'a':
+        case 'c':
+            break;
+        default:
+            return false;
+    }
     const TokenTree* u = s.peek(n + 1);
     if (w == "union") return is_plain_ident(u);  // `union` alone is an identifier
     if (w == "auto") return u && u->is_ident("trait");
@@ -61,6 +81,7 @@ size_t macro_path_len(const ParseStream& s) {
 }
 
 Result<Node> parse_local(ParseStream& s, Nodes ch) {
+    ch.reserve(ch.size() + 5);  // let pat = init ;
     take(s, ch);  // let
     OMBREL_TRY(Node pat, parse_pat(s));
     ch.push_back(std::move(pat));
@@ -87,6 +108,7 @@ Result<Node> parse_local(ParseStream& s, Nodes ch) {
 // last statement, required elsewhere.
 Result<Node> finish_expr_stmt(ParseStream& s, Node expr, bool complete) {
     Nodes ch;
+    ch.reserve(2);
     ch.push_back(std::move(expr));
     if (s.peek_punct(';')) {
         take(s, ch);
@@ -104,8 +126,14 @@ Result<Node> parse_macro_stmt(ParseStream& s, Nodes attrs) {
     bool braces = mac.children.back().tok().is_group(Delimiter::Brace);
     bool postfix = (s.peek_punct('.') && !s.peek_puncts("..")) || s.peek_punct('?');
     if ((braces && !postfix) || s.peek_punct(';') || s.is_empty()) {
-        Nodes ch = std::move(attrs);
-        for (Node& c : mac.children) ch.push_back(std::move(c));
+        Nodes ch;
+        if (attrs.empty()) {
+            ch = std::move(mac.children);
+        } else {
+            ch = std::move(attrs);
+            ch.reserve(ch.size() + mac.children.size() + 1);
+            for (Node& c : mac.children) ch.push_back(std::move(c));
+        }
         if (s.peek_punct(';')) take(s, ch);
         return Node::make(NodeKind::StmtMacro, std::move(ch));
     }
@@ -123,7 +151,11 @@ Result<Node> parse_stmt(ParseStream& s) {
         OMBREL_TRY(Node item, parse_item(s));
         return Node::make(NodeKind::StmtItem, nodes_of(std::move(item)));
     }
-    OMBREL_TRY(Nodes attrs, parse_outer_attributes(s));
+    Nodes attrs;
+    if (n > 0) {
+        OMBREL_TRY(Nodes a, parse_outer_attributes(s));
+        attrs = std::move(a);
+    }
     if (s.peek_ident("let")) return parse_local(s, std::move(attrs));
     if (macro_path_len(s) > 0) return parse_macro_stmt(s, std::move(attrs));
     OMBREL_TRY(StmtLikeExpr e, parse_stmt_like_expr(s, std::move(attrs)));
@@ -135,11 +167,16 @@ Result<Node> parse_stmt(ParseStream& s) {
 Result<Node> parse_block(ParseStream& s) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
-    OMBREL_TRY(ParseStream in, s.braces());
+    OMBREL_ENTER(in, s, Delimiter::Brace);
     const TokenTree* g = s.entered_group();
     OMBREL_TRY(Nodes inside, parse_inner_attributes(in));
     OMBREL_TRY(Nodes stmts, parse_stmts(in));
-    for (Node& st : stmts) inside.push_back(std::move(st));
+    if (inside.empty()) {
+        inside = std::move(stmts);
+    } else {
+        inside.reserve(inside.size() + stmts.size());
+        for (Node& st : stmts) inside.push_back(std::move(st));
+    }
     return Node::make(NodeKind::Block, nodes_of(Node::group(*g, std::move(inside))));
 }
 
@@ -147,6 +184,7 @@ Result<Nodes> parse_stmts(ParseStream& s) {
     Nodes out;
     while (!s.is_empty()) {
         OMBREL_TRY(Node st, parse_stmt(s));
+        if (out.empty() && !s.is_empty()) out.reserve(4);  // more statements follow
         out.push_back(std::move(st));
     }
     return out;

@@ -78,10 +78,6 @@ ParseStream::ParseStream(const TokenStream& tokens, Span end_span, ParseContext&
     skip_empty_invisible();
 }
 
-ParseStream::~ParseStream() {
-    if (record_unread_ && !is_empty()) record_unread();
-}
-
 ParseStream::ParseStream(const ParseStream& other)
     : frames_(other.frames_),
       end_span_(other.end_span_),
@@ -170,15 +166,19 @@ void ParseStream::skip_empty_invisible_slow() {
 const TokenTree* ParseStream::peek_far(size_t n) const {
     const Frame& top = frames_.back();
     if (top.cur == top.end) return nullptr;
-    // Fast path: the next n+1 trees lie in the top frame and none is an invisible group.
-    if (n < static_cast<size_t>(top.end - top.cur)) {
-        bool plain = true;
-        for (size_t i = 1; i <= n; ++i)
-            if (is_invisible(top.cur[i])) {
-                plain = false;
-                break;
-            }
-        if (plain) return top.cur + n;
+    // Fast paths: no invisible group among the trees after the next one, up to the n-th
+    // (which lies in the top frame), or up to the end of a stream that has no frame below.
+    auto avail = static_cast<size_t>(top.end - top.cur);
+    size_t last = n < avail ? n : avail - 1;
+    bool plain = true;
+    for (size_t i = 1; i <= last; ++i)
+        if (is_invisible(top.cur[i])) {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        if (n < avail) return top.cur + n;
+        if (frames_.size() == 1) return nullptr;
     }
     ParseStream copy(*this);
     copy.ctx_->next_fork_id--;  // a private walk, not a fork anyone sees
@@ -187,7 +187,7 @@ const TokenTree* ParseStream::peek_far(size_t n) const {
     return copy.peek();
 }
 
-const TokenTree* ParseStream::peek_raw() const {
+const TokenTree* ParseStream::peek_raw_nested() const {
     // The outermost invisible group entered without consuming anything inside it.
     size_t k = frames_.size() - 1;
     while (k > 0 && frames_[k].cur == frames_[k].begin) --k;
@@ -287,21 +287,31 @@ Result<TokenTree> ParseStream::expect_ident(std::string_view text) {
     return *next();
 }
 
-Result<ParseStream> ParseStream::enter(Delimiter d, std::string_view message) {
-    const TokenTree* t = peek();
-    if (!t || !t->is_group(d)) return error(message);
-    next();
-    ParseStream inner(t->stream, t->close, *ctx_);
-    inner.record_unread_ = true;
-    inner.close_char_ = d == Delimiter::Parenthesis ? ')' : d == Delimiter::Brace ? '}' : ']';
-    inner.fork_id_ = fork_id_;
-    entered_ = t;
-    return inner;
+ParseStream::ParseStream(GroupTag, const TokenTree& group, Delimiter d, const ParseStream& outer)
+    : end_span_(group.close),
+      ctx_(outer.ctx_),
+      record_unread_(true),
+      close_char_(d == Delimiter::Parenthesis ? ')' : d == Delimiter::Brace ? '}' : ']'),
+      fork_id_(outer.fork_id_) {
+    const TokenTree* b = group.stream.data();
+    frames_.push_back(Frame{b, b, b + group.stream.size()});
+    skip_empty_invisible();
 }
 
-Result<ParseStream> ParseStream::parens() { return enter(Delimiter::Parenthesis, "expected parentheses"); }
-Result<ParseStream> ParseStream::braces() { return enter(Delimiter::Brace, "expected curly braces"); }
-Result<ParseStream> ParseStream::brackets() { return enter(Delimiter::Bracket, "expected square brackets"); }
+Error ParseStream::missing_group(Delimiter d) const {
+    return error(d == Delimiter::Parenthesis ? "expected parentheses"
+                 : d == Delimiter::Brace     ? "expected curly braces"
+                                             : "expected square brackets");
+}
+
+Result<ParseStream> ParseStream::enter(Delimiter d) {
+    if (!peek_group(d)) return missing_group(d);
+    return enter_group(d);
+}
+
+Result<ParseStream> ParseStream::parens() { return enter(Delimiter::Parenthesis); }
+Result<ParseStream> ParseStream::braces() { return enter(Delimiter::Brace); }
+Result<ParseStream> ParseStream::brackets() { return enter(Delimiter::Bracket); }
 
 bool Lookahead::test(bool matched, std::string_view display) {
     if (!matched) expected_.emplace_back(display);

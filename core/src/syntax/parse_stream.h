@@ -50,7 +50,9 @@ public:
     ParseStream(const TokenStream& tokens, Span end_span, ParseContext& ctx);
     // Trees parsed from a stream refer to its tokens: a temporary stream is refused.
     ParseStream(TokenStream&&, Span, ParseContext&) = delete;
-    ~ParseStream();
+    ~ParseStream() {
+        if (record_unread_ && !is_empty()) record_unread();
+    }
     ParseStream(const ParseStream& other);             // a fork: never records unread tokens
     ParseStream& operator=(const ParseStream& other);  // likewise
     ParseStream(ParseStream&& other) noexcept;
@@ -68,8 +70,13 @@ public:
         return peek_far(n);
     }
     // The next token tree as it stands (an invisible group is returned as the group).
-    const TokenTree* peek_raw() const;
-    bool peek_ident(std::string_view text) const {  // the identifier `text` is next
+    const TokenTree* peek_raw() const {
+        if (frames_.size() == 1) return peek();  // no invisible group entered
+        return peek_raw_nested();
+    }
+    // The identifier `text` is next. Inlined, so that a literal `text` is compared without a
+    // call.
+    [[gnu::always_inline]] bool peek_ident(std::string_view text) const {
         const TokenTree* t = peek();
         return t && t->is_ident(text);
     }
@@ -80,7 +87,14 @@ public:
     // `text` of one or more punctuation characters, each joint to the next: "::", "->", "..=".
     bool peek_puncts(std::string_view text) const {
         const TokenTree* t = peek();
-        return t && !text.empty() && t->is_punct(text[0]) && (text.size() == 1 || peek_puncts_rest(text));
+        if (!t || text.empty() || !t->is_punct(text[0])) return false;
+        if (text.size() == 1) return true;
+        if (t->spacing != token::Spacing::Joint) return false;
+        if (text.size() == 2) {
+            const TokenTree* u = peek(1);
+            return u && u->is_punct(text[1]);
+        }
+        return peek_puncts_rest(text);
     }
 
     // Consumes and returns the next token tree (through invisible groups), nullptr at the end.
@@ -124,15 +138,36 @@ public:
     Result<ParseStream> parens();
     Result<ParseStream> braces();
     Result<ParseStream> brackets();
+    // The trees that follow in the current token sequence, the next one first, to the end
+    // of that sequence. They are what peek(0), peek(1), ... give up to the first invisible
+    // group among them (which peek looks into): callers stop there.
+    std::pair<const TokenTree*, const TokenTree*> ahead() const { return {frames_.back().cur, frames_.back().end}; }
     // The group token just entered by the last parens/braces/brackets call.
     const TokenTree* entered_group() const { return entered_; }
+    // Whether the next tree is a group with delimiter `d` (never an invisible one).
+    bool peek_group(token::Delimiter d) const {
+        const TokenTree* t = peek();
+        return t && t->is_group(d);
+    }
+    // As parens/braces/brackets for a group the caller saw next (peek_group(d) is true):
+    // the stream is made in place, with no result around it.
+    ParseStream enter_group(token::Delimiter d) {
+        const TokenTree* t = next();
+        entered_ = t;
+        return ParseStream(GroupTag{}, *t, d, *this);
+    }
+    // "expected parentheses" / "expected curly braces" / "expected square brackets".
+    Error missing_group(token::Delimiter d) const;
 
     ParseContext& context() const { return *ctx_; }
     // Disarms a group stream: it records no unread tokens when destroyed.
     void finish() { record_unread_ = false; }
 
 private:
-    Result<ParseStream> enter(token::Delimiter d, std::string_view message);
+    struct GroupTag {};
+    // The contents of `group`, just consumed from `outer`.
+    ParseStream(GroupTag, const TokenTree& group, token::Delimiter d, const ParseStream& outer);
+    Result<ParseStream> enter(token::Delimiter d);
     // Keeps the invariant (see the slow path) after the top frame moved.
     void skip_empty_invisible() {
         const Frame& f = frames_.back();
@@ -141,6 +176,7 @@ private:
     }
     void skip_empty_invisible_slow();
     const TokenTree* peek_far(size_t n) const;
+    const TokenTree* peek_raw_nested() const;
     // peek_puncts once the first character matched.
     bool peek_puncts_rest(std::string_view text) const;
     void record_unread();

@@ -59,7 +59,7 @@ static Result<Node> parse_trait_bound(ParseStream& s) {
     if (!guard.ok()) return guard.error();
     Nodes ch;
     if (s.peek() && s.peek()->is_group(Delimiter::Parenthesis)) {
-        OMBREL_TRY(ParseStream in, s.parens());
+        OMBREL_ENTER(in, s, Delimiter::Parenthesis);
         const TokenTree* g = s.entered_group();
         OMBREL_TRY(Node inner, parse_trait_bound(in));
         Nodes inside;
@@ -177,7 +177,7 @@ static Result<Node> parse_bare_fn(ParseStream& s, Nodes ch) {
         ch.push_back(std::move(abi));
     }
     OMBREL_CHECK(take_keyword(s, "fn", ch));
-    OMBREL_TRY(ParseStream in, s.parens());
+    OMBREL_ENTER(in, s, Delimiter::Parenthesis);
     const TokenTree* g = s.entered_group();
     Nodes inside;
     while (!in.is_empty()) {
@@ -223,9 +223,23 @@ Result<Node> parse_type_impl(ParseStream& s, bool allow_plus) {
     }
     const TokenTree* t = s.peek();
     if (!t) return s.error("expected type");
+    // A type named by one identifier alone (`u8`, `T`): nothing after it gives the path
+    // arguments (`<`, `(`) or more segments (`::`), makes a macro (`!`) or adds bounds (`+`).
+    if (t->is_ident() && !is_keyword(t->text)) {
+        const TokenTree* u = s.peek(1);
+        bool alone = !u || u->is_literal() || u->is_ident() || u->is_group(Delimiter::Brace) ||
+                     u->is_group(Delimiter::Bracket) ||
+                     (u->is_punct() && u->ch != ':' && u->ch != '<' && u->ch != '!' && u->ch != '+');
+        if (alone && path_depth_ok(s)) {
+            s.next();
+            Nodes tp;
+            tp.push_back(lone_ident_path(t));
+            return Node::make(NodeKind::TypePath, std::move(tp));
+        }
+    }
     Nodes ch;
     if (t->is_group(Delimiter::Parenthesis)) {
-        OMBREL_TRY(ParseStream in, s.parens());
+        OMBREL_ENTER(in, s, Delimiter::Parenthesis);
         Nodes inside;
         if (in.is_empty()) {
             ch.push_back(Node::group(*t, std::move(inside)));
@@ -247,7 +261,7 @@ Result<Node> parse_type_impl(ParseStream& s, bool allow_plus) {
         return Node::make(NodeKind::TypeTuple, std::move(ch));
     }
     if (t->is_group(Delimiter::Bracket)) {
-        OMBREL_TRY(ParseStream in, s.brackets());
+        OMBREL_ENTER(in, s, Delimiter::Bracket);
         Nodes inside;
         OMBREL_TRY(Node elem, parse_type_impl(in, true));
         inside.push_back(std::move(elem));
@@ -271,6 +285,7 @@ Result<Node> parse_type_impl(ParseStream& s, bool allow_plus) {
         return Node::make(NodeKind::TypePtr, std::move(ch));
     }
     if (t->is_punct('&')) {
+        ch.reserve(2);
         take(s, ch);
         if (peek_lifetime(s)) {
             OMBREL_TRY(Node l, parse_lifetime(s));
@@ -342,6 +357,7 @@ static Result<Node> parse_lifetime_param(ParseStream& s, Nodes ch) {
 
 Result<Node> parse_return_type_impl(ParseStream& s, bool allow_plus) {
     Nodes ch;
+    ch.reserve(3);
     OMBREL_CHECK(take_puncts(s, "->", ch));
     OMBREL_TRY(Node t, parse_type_impl(s, allow_plus));
     ch.push_back(std::move(t));
