@@ -117,14 +117,39 @@ inline bool peek_group_at(const ParseStream& s, size_t n, Delimiter d) {
 // An identifier that is no keyword.
 inline bool is_plain_ident(const TokenTree* t) { return t && t->is_ident() && !is_keyword(t->text); }
 
+// A new last child of `out` of `kind`, without children yet: built in its place, so that
+// filling it moves no node.
+inline Node& add_node(Nodes& out, NodeKind kind) {
+    Node& n = out.emplace_back();
+    n.kind = kind;
+    return n;
+}
+
+// A new last child of `out`: the Group node of `g` (as Node::group(g, {})), its children to
+// be added in place.
+inline Node& add_group(Nodes& out, const TokenTree& g) {
+    Node& n = out.emplace_back(&g);
+    n.kind = NodeKind::Group;
+    return n;
+}
+
+// Puts a new node of `kind` in the place of `e`, with `e` as its first child and room for `n`
+// children; returns the new node's children. (A node moved from has no token and no
+// children, so it takes the new kind and children as they are.)
+inline Nodes& wrap_node(Node& e, NodeKind kind, size_t n) {
+    Nodes ch;
+    ch.reserve(n);
+    ch.push_back(std::move(e));
+    e.kind = kind;
+    e.children = std::move(ch);
+    return e.children;
+}
+
 // Path ( PathSegment ( t ) ): the path of one identifier `t` without arguments, as
-// parse_path_styled gives it.
-inline Node lone_ident_path(const TokenTree* t) {
-    Nodes seg;
-    seg.emplace_back(t);
-    Nodes path;
-    path.push_back(Node::make(NodeKind::PathSegment, std::move(seg)));
-    return Node::make(NodeKind::Path, std::move(path));
+// parse_path_styled gives it, added to `out`.
+inline void add_lone_ident_path(Nodes& out, const TokenTree* t) {
+    Node& path = add_node(out, NodeKind::Path);
+    add_node(path.children, NodeKind::PathSegment).children.emplace_back(t);
 }
 
 // Whether a path's grammar would be entered one level deeper than the current one without

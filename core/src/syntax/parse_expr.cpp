@@ -110,8 +110,6 @@ const BinOp* peek_binop(const ParseStream& s) {
     return nullptr;
 }
 
-Node take_node(ParseStream& s) { return Node(s.next()); }
-
 void attach_attrs(Node& n, Nodes attrs) {
     if (attrs.empty()) return;
     n.children.insert(n.children.begin(), std::make_move_iterator(attrs.begin()),
@@ -134,7 +132,7 @@ bool can_begin_value(const ParseStream& s, Restrictions r) {
 Result<Node> parse_prec(ParseStream& s, Prec min, Restrictions r);
 Result<Node> parse_unary(ParseStream& s, Restrictions r, Nodes attrs);
 Result<Node> parse_primary(ParseStream& s, Restrictions r);
-Result<Node> parse_postfix(ParseStream& s, Node e);
+Status parse_postfix(ParseStream& s, Node& e);
 bool postfix_next(const ParseStream& s);
 Result<Node> parse_binary_rest(ParseStream& s, Node lhs, Prec min, Restrictions r);
 
@@ -477,7 +475,9 @@ Result<Node> parse_primary(ParseStream& s, Restrictions r) {
         const TokenTree* u = s.peek(1);
         if ((!u || !(u->is_punct(':') || u->is_punct('!') || u->is_group(Delimiter::Brace))) && path_depth_ok(s)) {
             s.next();
-            return Node::make(NodeKind::ExprPath, nodes_of(lone_ident_path(t)));
+            Node e = Node::make(NodeKind::ExprPath, {});
+            add_lone_ident_path(e.children, t);
+            return e;
         }
         return parse_path_start(s, r);
     }
@@ -574,35 +574,35 @@ bool all_digits(std::string_view t) {
     return true;
 }
 
-// After `.`: a field, a tuple index, a method call or `.await`; `dot` is the `.` token node.
-Result<Node> parse_dot(ParseStream& s, Node e, Node dot) {
+// After `.` (next): puts the field, tuple index, method call or `.await` on `e` in its place.
+Status parse_dot(ParseStream& s, Node& e) {
+    const TokenTree* dot = s.next();
     const TokenTree* t = s.peek();
     if (t && t->is_literal()) {
         std::string_view text = t->text;
-        if (all_digits(text)) {
-            Node lit = take_node(s);
-            return Node::make(NodeKind::ExprField, nodes_of(std::move(e), std::move(dot), std::move(lit)));
-        }
         // `x.0.1`: the tokens read `0.1` as one float literal. It stays one token, so that the
         // tree prints back exactly the tokens it was read from: one ExprField whose member is
         // the literal `0.1` stands for both tuple indices.
         size_t p = text.find('.');
-        if (p != std::string_view::npos && all_digits(text.substr(0, p)) && all_digits(text.substr(p + 1))) {
-            Node lit = take_node(s);
-            return Node::make(NodeKind::ExprField, nodes_of(std::move(e), std::move(dot), std::move(lit)));
+        if (all_digits(text) ||
+            (p != std::string_view::npos && all_digits(text.substr(0, p)) && all_digits(text.substr(p + 1)))) {
+            Nodes& ch = wrap_node(e, NodeKind::ExprField, 3);
+            ch.emplace_back(dot);
+            ch.emplace_back(s.next());
+            return ok_status();
         }
         return s.error("unexpected token");
     }
     if (s.peek_ident("await") && !peek_group_at(s, 1, Delimiter::Parenthesis)) {
-        Node kw = take_node(s);
-        return Node::make(NodeKind::ExprAwait, nodes_of(std::move(e), std::move(dot), std::move(kw)));
+        Nodes& ch = wrap_node(e, NodeKind::ExprAwait, 3);
+        ch.emplace_back(dot);
+        ch.emplace_back(s.next());
+        return ok_status();
     }
     OMBREL_TRY(const TokenTree* name, parse_any_ident_ref(s));
-    Nodes ch;
-    ch.reserve(4);
-    ch.push_back(std::move(e));
-    ch.push_back(std::move(dot));
-    ch.push_back(Node(name));
+    Nodes& ch = wrap_node(e, NodeKind::ExprField, 4);
+    ch.emplace_back(dot);
+    ch.emplace_back(name);
     bool turbofish = peek_path_sep(s) && peek_punct_at(s, 2, '<');
     if (turbofish) {
         OMBREL_TRY(Node tf, parse_turbofish(s));
@@ -610,13 +610,10 @@ Result<Node> parse_dot(ParseStream& s, Node e, Node dot) {
     }
     if (turbofish || peek_group_at(s, 0, Delimiter::Parenthesis)) {
         OMBREL_ENTER(in, s, Delimiter::Parenthesis);
-        const TokenTree* g = s.entered_group();
-        Nodes args;
-        OMBREL_CHECK(parse_expr_list(in, args));
-        ch.push_back(Node::group(*g, std::move(args)));
-        return Node::make(NodeKind::ExprMethodCall, std::move(ch));
+        e.kind = NodeKind::ExprMethodCall;
+        OMBREL_CHECK(parse_expr_list(in, add_group(ch, *s.entered_group()).children));
     }
-    return Node::make(NodeKind::ExprField, std::move(ch));
+    return ok_status();
 }
 
 // Whether a postfix operator may be next: `?`, `.`, a call's or an index's group.
@@ -627,7 +624,8 @@ bool postfix_next(const ParseStream& s) {
     return t->is_group(Delimiter::Parenthesis) || t->is_group(Delimiter::Bracket);
 }
 
-Result<Node> parse_postfix(ParseStream& s, Node e) {
+// The postfix operators after `e`, each taking the place of the expression before it.
+Status parse_postfix(ParseStream& s, Node& e) {
     // Each postfix operator nests the tree one level deeper: count it against the bound.
     ParseContext& ctx = s.context();
     int entered = ctx.depth;
@@ -638,28 +636,23 @@ Result<Node> parse_postfix(ParseStream& s, Node e) {
     } restore{ctx, entered};
     for (;;) {
         const TokenTree* t = s.peek();
-        if (!t) return e;
+        if (!t) return ok_status();
         if (t->is_punct('?')) {
-            Node q = take_node(s);
-            e = Node::make(NodeKind::ExprTry, nodes_of(std::move(e), std::move(q)));
+            wrap_node(e, NodeKind::ExprTry, 2).emplace_back(s.next());
         } else if (t->is_punct('.') && !s.peek_puncts("..")) {
-            Node dot = take_node(s);
-            OMBREL_TRY(Node next, parse_dot(s, std::move(e), std::move(dot)));
-            e = std::move(next);
+            OMBREL_CHECK(parse_dot(s, e));
         } else if (t->is_group(Delimiter::Parenthesis)) {
             OMBREL_ENTER(in, s, Delimiter::Parenthesis);
-            const TokenTree* g = s.entered_group();
-            Nodes args;
-            OMBREL_CHECK(parse_expr_list(in, args));
-            e = Node::make(NodeKind::ExprCall, nodes_of(std::move(e), Node::group(*g, std::move(args))));
+            Nodes& ch = wrap_node(e, NodeKind::ExprCall, 2);
+            OMBREL_CHECK(parse_expr_list(in, add_group(ch, *s.entered_group()).children));
         } else if (t->is_group(Delimiter::Bracket)) {
             OMBREL_ENTER(in, s, Delimiter::Bracket);
             const TokenTree* g = s.entered_group();
             OMBREL_TRY(Node index, parse_expr(in));
-            e = Node::make(NodeKind::ExprIndex,
-                           nodes_of(std::move(e), Node::group(*g, nodes_of(std::move(index)))));
+            Nodes& ch = wrap_node(e, NodeKind::ExprIndex, 2);
+            add_group(ch, *g).children.push_back(std::move(index));
         } else {
-            return e;
+            return ok_status();
         }
         if (++ctx.depth > kMaxDepth) return s.error_no_prefix("nesting too deep");
     }
@@ -682,11 +675,7 @@ Result<Node> parse_unary(ParseStream& s, Restrictions r, Nodes attrs) {
     if (!t || !t->is_punct() || !(t->ch == '&' || t->ch == '*' || t->ch == '!' || t->ch == '-' || t->ch == '.')) {
         Result<Node> p = parse_primary(s, r);
         if (!p.ok()) return p;
-        if (takes_postfix(*p) && postfix_next(s)) {
-            Result<Node> q = parse_postfix(s, std::move(p).value());
-            if (q.ok()) attach_attrs(*q, std::move(attrs));
-            return q;
-        }
+        if (takes_postfix(*p) && postfix_next(s)) OMBREL_CHECK(parse_postfix(s, *p));
         attach_attrs(*p, std::move(attrs));
         return p;
     }
@@ -724,12 +713,8 @@ Result<Node> parse_unary(ParseStream& s, Restrictions r, Nodes attrs) {
         e = Node::make(NodeKind::ExprRange, std::move(ch));
     } else {
         OMBREL_TRY(Node p, parse_primary(s, r));
-        if (takes_postfix(p)) {
-            OMBREL_TRY(Node q, parse_postfix(s, std::move(p)));
-            e = std::move(q);
-        } else {
-            e = std::move(p);
-        }
+        if (takes_postfix(p)) OMBREL_CHECK(parse_postfix(s, p));
+        e = std::move(p);
     }
     attach_attrs(e, std::move(attrs));
     return e;
@@ -754,9 +739,12 @@ Result<Node> parse_binary_rest(ParseStream& s, Node lhs, Prec min, Restrictions 
             return s.error_no_prefix("comparison operators cannot be chained");
         if (op->prec == Prec::Range && after_range) return lhs;
         if (++ctx.depth > kMaxDepth) return s.error_no_prefix("nesting too deep");
-        Nodes ch;
-        ch.reserve(4);
-        ch.push_back(std::move(lhs));
+        // The operation takes the place of its left operand (an error drops it anyway).
+        NodeKind kind = op->prec == Prec::Cast    ? NodeKind::ExprCast
+                        : op->prec == Prec::Range ? NodeKind::ExprRange
+                        : op->text == "="         ? NodeKind::ExprAssign
+                                                  : NodeKind::ExprBinary;
+        Nodes& ch = wrap_node(lhs, kind, 4);
         size_t tokens = op->prec == Prec::Cast ? 1 : op->text.size();
         for (size_t i = 0; i < tokens; ++i) take(s, ch);
         after_compare = op->prec == Prec::Compare;
@@ -764,7 +752,6 @@ Result<Node> parse_binary_rest(ParseStream& s, Node lhs, Prec min, Restrictions 
         if (op->prec == Prec::Cast) {
             OMBREL_TRY(Node ty, parse_type_no_bounds(s));
             ch.push_back(std::move(ty));
-            lhs = Node::make(NodeKind::ExprCast, std::move(ch));
             continue;
         }
         if (op->prec == Prec::Range) {
@@ -772,13 +759,11 @@ Result<Node> parse_binary_rest(ParseStream& s, Node lhs, Prec min, Restrictions 
                 OMBREL_TRY(Node end, parse_prec(s, Prec::Or, r));
                 ch.push_back(std::move(end));
             }
-            lhs = Node::make(NodeKind::ExprRange, std::move(ch));
             continue;
         }
         Prec rhs_min = op->prec == Prec::Assign ? Prec::Assign : above(op->prec);
         OMBREL_TRY(Node rhs, parse_prec(s, rhs_min, r));
         ch.push_back(std::move(rhs));
-        lhs = Node::make(op->text == "=" ? NodeKind::ExprAssign : NodeKind::ExprBinary, std::move(ch));
     }
 }
 
@@ -880,10 +865,7 @@ Result<StmtLikeExpr> parse_stmt_like_expr(ParseStream& s, Nodes attrs) {
 }
 
 Result<Node> parse_expr_continue(ParseStream& s, Node lhs) {
-    if (takes_postfix(lhs)) {
-        OMBREL_TRY(Node p, parse_postfix(s, std::move(lhs)));
-        lhs = std::move(p);
-    }
+    if (takes_postfix(lhs)) OMBREL_CHECK(parse_postfix(s, lhs));
     return parse_binary_rest(s, std::move(lhs), Prec::Min, Restrictions{});
 }
 

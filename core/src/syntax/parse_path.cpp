@@ -78,25 +78,29 @@ static bool plain_meta(const TokenStream& body) {
     return true;
 }
 
+// The attribute `#` [`!`] `g` whose bracket contents are plain_meta, added to `out` and built
+// in place: Attribute ( # [!] Group ( Path ( PathSegment ( first ) ) trees... ) ).
+static void add_plain_attribute(Nodes& out, const TokenTree* hash, const TokenTree* bang, const TokenTree& g) {
+    const TokenStream& body = g.stream;
+    Nodes& ch = add_node(out, NodeKind::Attribute).children;
+    ch.reserve(bang ? 3 : 2);
+    ch.emplace_back(hash);
+    if (bang) ch.emplace_back(bang);
+    Nodes& inside = add_group(ch, g).children;
+    inside.reserve(body.size());
+    add_lone_ident_path(inside, &body[0]);
+    for (size_t k = 1; k < body.size(); ++k) inside.emplace_back(&body[k]);
+}
+
 Result<Node> parse_attribute(ParseStream& s, bool inner) {
     const TokenTree* g = s.peek(inner ? 2 : 1);
     if (g && g->is_group(Delimiter::Bracket) && (!inner || peek_punct_at(s, 1, '!')) && plain_meta(g->stream)) {
-        const TokenStream& body = g->stream;
-        Nodes ch;
-        ch.reserve(inner ? 3 : 2);
-        take(s, ch);  // #
-        if (inner) take(s, ch);
+        const TokenTree* hash = s.next();
+        const TokenTree* bang = inner ? s.next() : nullptr;
         s.next();  // the group, g
-        Nodes seg;
-        seg.emplace_back(&body[0]);
-        Nodes path;
-        path.push_back(Node::make(NodeKind::PathSegment, std::move(seg)));
-        Nodes inside;
-        inside.reserve(body.size());
-        inside.push_back(Node::make(NodeKind::Path, std::move(path)));
-        for (size_t k = 1; k < body.size(); ++k) inside.emplace_back(&body[k]);
-        ch.push_back(Node::group(*g, std::move(inside)));
-        return Node::make(NodeKind::Attribute, std::move(ch));
+        Nodes one;
+        add_plain_attribute(one, hash, bang, *g);
+        return std::move(one.front());
     }
     Nodes ch;
     ch.reserve(3);
@@ -126,6 +130,15 @@ Result<Nodes> parse_outer_attributes(ParseStream& s) {
     }
     if (k > 1) out.reserve(k);
     while (s.peek_punct('#') && peek_group_at(s, 1, Delimiter::Bracket)) {
+        // peek(0) is the first tree ahead; the group is the second one unless peek(1) looked
+        // past the end of the sequence or into an invisible group.
+        auto [hash, last] = s.ahead();
+        if (last - hash > 1 && hash[1].is_group(Delimiter::Bracket) && plain_meta(hash[1].stream)) {
+            s.next();
+            s.next();
+            add_plain_attribute(out, hash, nullptr, hash[1]);
+            continue;
+        }
         OMBREL_TRY(Node a, parse_attribute(s, false));
         out.push_back(std::move(a));
     }
@@ -216,27 +229,33 @@ static bool plainly_no_args(const ParseStream& s) {
     return !t->is_group(Delimiter::Parenthesis);
 }
 
-static Result<Node> parse_segment(ParseStream& s, bool expr_style, bool paren_args, bool first) {
+// A path segment, added to `out` and built in place.
+static Status add_segment(ParseStream& s, Nodes& out, bool expr_style, bool paren_args, bool first) {
     const TokenTree* t = s.peek();
-    Nodes seg;
     // The common case, an identifier alone: no keyword tests and no argument grammar.
     if (t && t->is_ident() && !is_keyword(t->text)) {
         s.next();
-        bool plain = plainly_no_args(s);
-        if (!plain) seg.reserve(2);
+        Nodes& seg = add_node(out, NodeKind::PathSegment).children;
+        if (plainly_no_args(s)) {
+            seg.emplace_back(t);
+            return ok_status();
+        }
+        seg.reserve(2);
         seg.emplace_back(t);
-        if (!plain) { OMBREL_CHECK(parse_segment_args(s, seg, expr_style, paren_args)); }
-        return Node::make(NodeKind::PathSegment, std::move(seg));
+        return parse_segment_args(s, seg, expr_style, paren_args);
     }
     if (t && t->is_ident() && (is_path_keyword(t->text) || (!first && t->text == "try"))) {
         bool no_args = t->text != "Self";
+        Nodes& seg = add_node(out, NodeKind::PathSegment).children;
         take(s, seg);
         if (!no_args) { OMBREL_CHECK(parse_segment_args(s, seg, expr_style, paren_args)); }
-        return Node::make(NodeKind::PathSegment, std::move(seg));
+        return ok_status();
     }
+    Nodes seg;
     OMBREL_CHECK(take_ident(s, seg));
     OMBREL_CHECK(parse_segment_args(s, seg, expr_style, paren_args));
-    return Node::make(NodeKind::PathSegment, std::move(seg));
+    out.push_back(Node::make(NodeKind::PathSegment, std::move(seg)));
+    return ok_status();
 }
 
 static bool peek_segment_after_sep(const ParseStream& s) {
@@ -248,8 +267,7 @@ static Status parse_path_rest(ParseStream& s, Nodes& ch, bool expr_style, bool p
     while (peek_path_sep(s) && peek_segment_after_sep(s)) {
         take(s, ch);
         take(s, ch);
-        OMBREL_TRY(Node seg, parse_segment(s, expr_style, paren_args, false));
-        ch.push_back(std::move(seg));
+        OMBREL_CHECK(add_segment(s, ch, expr_style, paren_args, false));
     }
     return ok_status();
 }
@@ -257,13 +275,13 @@ static Status parse_path_rest(ParseStream& s, Nodes& ch, bool expr_style, bool p
 Result<Node> parse_path_styled(ParseStream& s, bool expr_style, bool paren_args) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
-    Nodes ch;
+    Node path = Node::make(NodeKind::Path, {});
+    Nodes& ch = path.children;
     take_path_sep(s, ch);
-    OMBREL_TRY(Node seg, parse_segment(s, expr_style, paren_args, ch.empty()));
-    if (peek_path_sep(s)) ch.reserve(ch.size() + 3);
-    ch.push_back(std::move(seg));
+    OMBREL_CHECK(add_segment(s, ch, expr_style, paren_args, ch.empty()));
+    if (peek_path_sep(s)) ch.reserve(ch.size() + 2);
     OMBREL_CHECK(parse_path_rest(s, ch, expr_style, paren_args));
-    return Node::make(NodeKind::Path, std::move(ch));
+    return path;
 }
 
 // The rest of a type path whose first segment is already parsed.
@@ -372,8 +390,7 @@ static Result<Nodes> parse_qpath(ParseStream& s, bool expr_style) {
     out.push_back(Node::make(NodeKind::QSelf, std::move(q)));
     Nodes p;
     OMBREL_CHECK(take_puncts(s, "::", p));
-    OMBREL_TRY(Node seg, parse_segment(s, expr_style, !expr_style, false));
-    p.push_back(std::move(seg));
+    OMBREL_CHECK(add_segment(s, p, expr_style, !expr_style, false));
     OMBREL_CHECK(parse_path_rest(s, p, expr_style, !expr_style));
     out.push_back(Node::make(NodeKind::Path, std::move(p)));
     return out;

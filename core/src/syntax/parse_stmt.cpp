@@ -80,7 +80,8 @@ size_t macro_path_len(const ParseStream& s) {
     return n;
 }
 
-Result<Node> parse_local(ParseStream& s, Nodes ch) {
+// The `let` statement, `ch` holding its outer attributes, added to `out`.
+Status parse_local(ParseStream& s, Nodes ch, Nodes& out) {
     ch.reserve(ch.size() + 5);  // let pat = init ;
     take(s, ch);  // let
     OMBREL_TRY(Node pat, parse_pat(s));
@@ -101,26 +102,27 @@ Result<Node> parse_local(ParseStream& s, Nodes ch) {
         }
     }
     OMBREL_CHECK(take_puncts(s, ";", ch));
-    return Node::make(NodeKind::StmtLocal, std::move(ch));
+    Node& local = add_node(out, NodeKind::StmtLocal);
+    local.children = std::move(ch);
+    return ok_status();
 }
 
 // `;` after an expression statement: optional after a block-like expression and after the
 // last statement, required elsewhere.
-Result<Node> finish_expr_stmt(ParseStream& s, Node expr, bool complete) {
-    Nodes ch;
+// The statement is added to `out`.
+Status add_expr_stmt(ParseStream& s, Node expr, bool complete, Nodes& out) {
+    bool semi = s.peek_punct(';');
+    if (!semi && !complete && !s.is_empty()) return s.error_no_prefix("expected `;`");
+    Nodes& ch = add_node(out, NodeKind::StmtExpr).children;
     ch.reserve(2);
     ch.push_back(std::move(expr));
-    if (s.peek_punct(';')) {
-        take(s, ch);
-    } else if (!complete && !s.is_empty()) {
-        return s.error_no_prefix("expected `;`");
-    }
-    return Node::make(NodeKind::StmtExpr, std::move(ch));
+    if (semi) take(s, ch);
+    return ok_status();
 }
 
 // `path ! group` at the start of a statement: a macro statement, or the first operand of an
 // expression statement when an operator follows (`m!(x).f()`, `m!(x) + 1`).
-Result<Node> parse_macro_stmt(ParseStream& s, Nodes attrs) {
+Status parse_macro_stmt(ParseStream& s, Nodes attrs, Nodes& out) {
     OMBREL_TRY(Nodes path, parse_expr_path(s));
     OMBREL_TRY(Node mac, parse_macro_rest(s, std::move(path[0])));
     bool braces = mac.children.back().tok().is_group(Delimiter::Brace);
@@ -135,31 +137,37 @@ Result<Node> parse_macro_stmt(ParseStream& s, Nodes attrs) {
             for (Node& c : mac.children) ch.push_back(std::move(c));
         }
         if (s.peek_punct(';')) take(s, ch);
-        return Node::make(NodeKind::StmtMacro, std::move(ch));
+        out.push_back(Node::make(NodeKind::StmtMacro, std::move(ch)));
+        return ok_status();
     }
     Nodes ech = std::move(attrs);
     ech.push_back(std::move(mac));
     OMBREL_TRY(Node e, parse_expr_continue(s, Node::make(NodeKind::ExprMacro, std::move(ech))));
-    return finish_expr_stmt(s, std::move(e), false);
+    return add_expr_stmt(s, std::move(e), false, out);
 }
 
-Result<Node> parse_stmt(ParseStream& s) {
-    if (s.peek_punct(';')) return Node::make(NodeKind::StmtEmpty, nodes_of(Node(s.next())));
+// A statement, added to `out`.
+Status parse_stmt(ParseStream& s, Nodes& out) {
+    if (s.peek_punct(';')) {
+        add_node(out, NodeKind::StmtEmpty).children.emplace_back(s.next());
+        return ok_status();
+    }
     size_t n = 0;
     while (peek_punct_at(s, n, '#') && peek_group_at(s, n + 1, Delimiter::Bracket)) n += 2;
     if (item_starts_at(s, n)) {
         OMBREL_TRY(Node item, parse_item(s));
-        return Node::make(NodeKind::StmtItem, nodes_of(std::move(item)));
+        add_node(out, NodeKind::StmtItem).children.push_back(std::move(item));
+        return ok_status();
     }
     Nodes attrs;
     if (n > 0) {
         OMBREL_TRY(Nodes a, parse_outer_attributes(s));
         attrs = std::move(a);
     }
-    if (s.peek_ident("let")) return parse_local(s, std::move(attrs));
-    if (macro_path_len(s) > 0) return parse_macro_stmt(s, std::move(attrs));
+    if (s.peek_ident("let")) return parse_local(s, std::move(attrs), out);
+    if (macro_path_len(s) > 0) return parse_macro_stmt(s, std::move(attrs), out);
     OMBREL_TRY(StmtLikeExpr e, parse_stmt_like_expr(s, std::move(attrs)));
-    return finish_expr_stmt(s, std::move(e.expr), e.complete);
+    return add_expr_stmt(s, std::move(e.expr), e.complete, out);
 }
 
 }  // namespace
@@ -182,11 +190,7 @@ Result<Node> parse_block(ParseStream& s) {
 
 Result<Nodes> parse_stmts(ParseStream& s) {
     Nodes out;
-    while (!s.is_empty()) {
-        OMBREL_TRY(Node st, parse_stmt(s));
-        if (out.empty() && !s.is_empty()) out.reserve(4);  // more statements follow
-        out.push_back(std::move(st));
-    }
+    while (!s.is_empty()) OMBREL_CHECK(parse_stmt(s, out));
     return out;
 }
 

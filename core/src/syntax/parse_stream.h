@@ -66,7 +66,13 @@ public:
         const Frame& f = frames_.back();
         // The top frame never stands at an invisible group: only the trees after it need a look.
         if (n == 0) return f.cur != f.end ? f.cur : nullptr;
-        if (n == 1 && f.end - f.cur > 1 && !is_invisible(f.cur[1])) return f.cur + 1;
+        if (n == 1) {
+            if (f.end - f.cur > 1) {
+                if (!is_invisible(f.cur[1])) return f.cur + 1;
+            } else if (f.cur != f.end && frames_.size() == 1) {
+                return nullptr;  // the next tree is the stream's last
+            }
+        }
         return peek_far(n);
     }
     // The next token tree as it stands (an invisible group is returned as the group).

@@ -232,9 +232,9 @@ Result<Node> parse_type_impl(ParseStream& s, bool allow_plus) {
                      (u->is_punct() && u->ch != ':' && u->ch != '<' && u->ch != '!' && u->ch != '+');
         if (alone && path_depth_ok(s)) {
             s.next();
-            Nodes tp;
-            tp.push_back(lone_ident_path(t));
-            return Node::make(NodeKind::TypePath, std::move(tp));
+            Node tp = Node::make(NodeKind::TypePath, {});
+            add_lone_ident_path(tp.children, t);
+            return tp;
         }
     }
     Nodes ch;

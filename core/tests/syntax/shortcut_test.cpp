@@ -82,5 +82,30 @@ TEST(Shortcuts, LoneIdentifierAtNestingBound) {
     EXPECT_TRUE(accepted && refused) << "the range should straddle the bound";
 }
 
+// A `#` alone in an invisible group, its brackets after the group: the stream reads through the
+// group, and the attribute comes out as it does without it (outer attributes of a statement,
+// of an item, and an inner attribute).
+TEST(Shortcuts, AttributeHashInInvisibleGroup) {
+    const char* sources[] = {
+        "fn f() { #[doc = \"x\"] let a = 1; }",
+        "fn f() { #[inline] #[cfg(a::b)] fn g() {} }",
+        "fn f() { #![allow(x)] }",
+    };
+    for (const char* src : sources) {
+        const TokenStream& plain = testing::kept(src);
+        auto expected = parse_item_fn_whole(plain);
+        ASSERT_TRUE(expected.ok()) << src << ": " << expected.error().message;
+        for (size_t k : {size_t{0}, size_t{2}}) {
+            TokenStream t = plain;
+            TokenStream& body = t[3].stream;
+            if (k >= body.size() || !body[k].is_punct('#')) continue;
+            body[k] = TokenTree::group(Delimiter::None, {body[k]});
+            auto r = parse_item_fn_whole(t);
+            ASSERT_TRUE(r.ok()) << src << " (tree " << k << " in a group): " << r.error().message;
+            EXPECT_EQ(dump(*r), dump(*expected)) << src << " (tree " << k << " in a group)";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ombrel::syntax
