@@ -25,8 +25,9 @@ public:
     Text(const char* s) { init(s, std::strlen(s)); }
 
     Text(const Text& o) noexcept {
+        const bool heap = o.is_heap();
         std::memcpy(rep_, o.rep_, sizeof rep_);
-        if (is_heap()) heap_block()->refs.fetch_add(1, std::memory_order_relaxed);
+        if (heap) heap_block()->refs.fetch_add(1, std::memory_order_relaxed);
     }
     Text(Text&& o) noexcept {
         std::memcpy(rep_, o.rep_, sizeof rep_);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,12 +30,9 @@ enum class TokenKind : uint8_t { Ident, Punct, Literal, Group };
 struct TokenTree;
 using TokenStream = std::vector<TokenTree>;
 
-// One token tree. Which fields are meaningful depends on `kind`:
-//   Ident:   text (a raw identifier keeps its `r#`), span
-//   Punct:   ch, spacing, span
-//   Literal: text (the literal's source text, suffix included), span
-//   Group:   delimiter, stream, span (whole group), open, close (the delimiters)
-struct TokenTree {
+// The fixed fields of a token tree (see TokenTree), kept together so that a copy takes
+// them as one block of plain bytes.
+struct TokenFields {
     TokenKind kind = TokenKind::Punct;
     char ch = 0;
     Spacing spacing = Spacing::Alone;
@@ -42,23 +40,25 @@ struct TokenTree {
     Span span;
     Span open;
     Span close;
+};
+
+static_assert(std::is_trivially_copyable_v<TokenFields> && sizeof(TokenFields) == 16);
+
+// One token tree. Which fields are meaningful depends on `kind`:
+//   Ident:   text (a raw identifier keeps its `r#`), span
+//   Punct:   ch, spacing, span
+//   Literal: text (the literal's source text, suffix included), span
+//   Group:   delimiter, stream, span (whole group), open, close (the delimiters)
+struct TokenTree : TokenFields {
     Text text;
     TokenStream stream;
 
     TokenTree() = default;
-    // A leaf token (an empty stream) is copied without the vector's copy machinery: its
-    // fixed fields, the text (16 bytes, and a reference count for a long text), and nothing
-    // else; only a group with contents copies its stream.
-    TokenTree(const TokenTree& o)
-        : kind(o.kind),
-          ch(o.ch),
-          spacing(o.spacing),
-          delimiter(o.delimiter),
-          span(o.span),
-          open(o.open),
-          close(o.close),
-          text(o.text) {
-        if (!o.stream.empty()) [[unlikely]]
+    // A leaf token (a stream without storage) is copied without the vector's copy
+    // machinery: its fixed fields, the text (16 bytes, and a reference count for a long
+    // text), and nothing else; only a group with contents copies its stream.
+    TokenTree(const TokenTree& o) : TokenFields(o), text(o.text) {
+        if (o.stream.data()) [[unlikely]]
             copy_stream(o.stream);
     }
     TokenTree(TokenTree&&) noexcept = default;
