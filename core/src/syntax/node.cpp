@@ -99,47 +99,88 @@ Nodes& Nodes::operator=(const Nodes& other) {
 }
 
 void Nodes::release(Node* d, uint32_t n, uint32_t cap) noexcept {
-    // The nodes' destructors are done here by hand: a node's own token is deleted, its
-    // children are released. The last node's children are released after the block, by the
-    // loop rather than a call, so that a chain of single children (a path in an expression in
-    // a statement ...) costs no recursion.
-    for (;;) {
-        if (n == 1) {
-            // Most blocks hold a single node: no loop over them.
-            Node& x = d[0];
-            if (x.owned_) [[unlikely]] x.delete_tok();
-            Node* cd = x.children.data_;
-            uint32_t cn = x.children.size_;
-            uint32_t cc = x.children.cap_;
-            deallocate(d, cap);
-            if (!cd) return;
-            d = cd;
-            n = cn;
-            cap = cc;
-            continue;
+    // The tree is walked with a stack of its own rather than by recursion, and the nodes'
+    // destructors are done here by hand: a node's own token is deleted, its children are
+    // released. A block is freed once the last of its nodes to be taken is reached, before
+    // going down into that node's children, so that a chain of single children (a path in an
+    // expression in a statement ...) keeps nothing to come back to.
+    //
+    // Blocks of the first capacity, most of a tree's, are chained in front of the pool's
+    // cached ones of their class as they are freed, and the chain is handed to the pool at the
+    // end with one check of its room.
+    constexpr auto first = static_cast<size_t>(std::countr_zero(kFirstCapacity));
+    detail::FreeBlock* chain = detail::pool.heads[first];
+    uint32_t chained = 0;
+    auto free_block = [&](Node* b, uint32_t c) {
+        if (c == kFirstCapacity) {
+            auto* f = static_cast<detail::FreeBlock*>(static_cast<void*>(b));
+            f->next = chain;
+            chain = f;
+            ++chained;
+        } else {
+            deallocate(b, c);
         }
-        Node* next = nullptr;
-        uint32_t next_n = 0;
-        uint32_t next_cap = 0;
-        Node* end = d + n;
-        for (Node* x = d; x != end; ++x) {
-            if (x->owned_) [[unlikely]] x->delete_tok();
-            if (Node* cd = x->children.data_) {
-                if (x + 1 == end) {
-                    next = cd;
-                    next_n = x->children.size_;
-                    next_cap = x->children.cap_;
-                } else {
-                    release(cd, x->children.size_, x->children.cap_);
-                }
+    };
+    auto hand_over = [&] {
+        uint32_t room = detail::pool.room[first];
+        if (chained > room) [[unlikely]] {
+            // No room for all of them (or no cache on this thread): the last freed go to free.
+            for (; chained > room; --chained) {
+                detail::FreeBlock* f = chain;
+                chain = f->next;
+                std::free(f);
             }
         }
-        deallocate(d, cap);
-        if (!next) return;
-        d = next;
-        n = next_n;
-        cap = next_cap;
+        detail::pool.heads[first] = chain;
+        detail::pool.room[first] = room - chained;
+    };
+
+    // The nodes of a block are taken from the last to the first, so that the tree is walked
+    // in the reverse of the order it was built and printed in: what was touched last, and is
+    // likeliest to be still in the cache, comes first.
+    struct Rest {
+        Node* at;  // past the next node to take
+        Node* block;
+        uint32_t cap;
+    };
+    constexpr size_t kDepth = 32;
+    Rest rest[kDepth];
+    Rest* top = rest;  // past the innermost level kept
+    Node* block = d;
+    Node* at = d + n;
+    for (;;) {
+        while (at != block) {
+            Node& x = *--at;
+            if (x.owned_) [[unlikely]] x.delete_tok();
+            Node* cd = x.children.data_;
+            if (!cd) continue;
+            uint32_t cn = x.children.size_;
+            uint32_t cc = x.children.cap_;
+            if (at == block) {
+                free_block(block, cap);  // `x` was the block's first node, and is read
+            } else if (top != rest + kDepth) {
+                *top++ = Rest{at, block, cap};
+            } else {
+                // Deeper than the stack: the children are released by a call, which takes
+                // the chain over and hands it back.
+                hand_over();
+                release(cd, cn, cc);
+                chain = detail::pool.heads[first];
+                chained = 0;
+                continue;
+            }
+            block = cd;
+            at = cd + cn;
+            cap = cc;
+        }
+        free_block(block, cap);
+        if (top == rest) break;
+        --top;
+        at = top->at;
+        block = top->block;
+        cap = top->cap;
     }
+    hand_over();
 }
 
 void Nodes::clear() noexcept {

@@ -144,7 +144,7 @@ public:
     void reserve(size_t n) {
         if (n > cap_ && !(n <= kFirstCapacity && take_cached_block())) grow_to(n);
     }
-    void push_back(Node&& n);
+    [[gnu::always_inline]] void push_back(Node&& n);
     void push_back(const Node& n);
     template <typename... Args>
     Node& emplace_back(Args&&... args);
@@ -176,7 +176,7 @@ private:
     void move_to(Node* d, size_t cap) noexcept;
     // Gives a list without a block its first block from the pool's cache, if it has one:
     // inline, so that a node made for the push is built right in its place.
-    bool take_cached_block() noexcept;
+    [[gnu::always_inline]] bool take_cached_block() noexcept;
     // push_back into a full list.
     [[gnu::noinline]] void push_back_slow(Node&& n);
     // emplace_back from values that cannot refer into the list.
@@ -220,7 +220,7 @@ public:
           owned_(std::exchange(other.owned_, false)),
           tok_(std::exchange(other.tok_, nullptr)),
           children(std::move(other.children)) {}
-    Node& operator=(Node&& other) noexcept {
+    [[gnu::always_inline]] Node& operator=(Node&& other) noexcept {
         // `other` may be one of the children replaced here (or this node): it is taken whole
         // before what this node had is let go of.
         NodeKind k = other.kind;

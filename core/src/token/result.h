@@ -2,6 +2,7 @@
 // returns Result<T>. No exception crosses a layer or the C ABI.
 #pragma once
 
+#include <cstdint>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -26,15 +27,15 @@ struct Error {
 template <typename T>
 class [[nodiscard]] Result {
 public:
-    Result(T value) : ok_(true) { new (&value_) T(std::move(value)); }
-    Result(Error error) : ok_(false) { new (&error_) Error(std::move(error)); }
-    Result(const Result& other) : ok_(other.ok_) {
-        if (ok_) new (&value_) T(other.value_);
-        else new (&error_) Error(other.error_);
+    Result(T value) : state_(Value) { new (&value_) T(std::move(value)); }
+    Result(Error error) : state_(Failed) { new (&error_) Error(std::move(error)); }
+    Result(const Result& other) : state_(other.state_) {
+        if (state_ == Value) new (&value_) T(other.value_);
+        else if (state_ == Failed) new (&error_) Error(other.error_);
     }
-    Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : ok_(other.ok_) {
-        if (ok_) new (&value_) T(std::move(other.value_));
-        else new (&error_) Error(std::move(other.error_));
+    Result(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : state_(other.state_) {
+        if (state_ == Value) new (&value_) T(std::move(other.value_));
+        else if (state_ == Failed) new (&error_) Error(std::move(other.error_));
     }
     Result& operator=(const Result& other) {
         if (this != &other) {
@@ -46,15 +47,15 @@ public:
     Result& operator=(Result&& other) noexcept(std::is_nothrow_move_constructible_v<T>) {
         if (this != &other) {
             destroy();
-            ok_ = other.ok_;
-            if (ok_) new (&value_) T(std::move(other.value_));
-            else new (&error_) Error(std::move(other.error_));
+            state_ = other.state_;
+            if (state_ == Value) new (&value_) T(std::move(other.value_));
+            else if (state_ == Failed) new (&error_) Error(std::move(other.error_));
         }
         return *this;
     }
     ~Result() { destroy(); }
 
-    bool ok() const { return ok_; }
+    bool ok() const { return state_ == Value; }
     explicit operator bool() const { return ok(); }
 
     T& value() & { return checked_value(); }
@@ -66,6 +67,17 @@ public:
     const T& operator*() const& { return value(); }
     T&& operator*() && { return std::move(*this).value(); }
 
+    // Moves the value out and ends it here, so that the result left behind holds nothing to
+    // destroy (neither a value nor an error: only its destruction or assignment may follow).
+    // Unlike value() &&, the moved-from value is dropped at once, where what the move left in
+    // it is still known, rather than wherever the result goes out of scope.
+    [[gnu::always_inline]] T take() && {
+        T v(std::move(checked_value()));
+        value_.~T();
+        state_ = Taken;
+        return v;
+    }
+
     Error& error() & { return checked_error(); }
     const Error& error() const& { return const_cast<Result*>(this)->checked_error(); }
     Error&& error() && { return std::move(checked_error()); }
@@ -73,23 +85,24 @@ public:
 private:
     // Reading the wrong side is a broken invariant, reported like std::get's.
     T& checked_value() {
-        if (!ok_) throw std::bad_variant_access();
+        if (state_ != Value) throw std::bad_variant_access();
         return value_;
     }
     Error& checked_error() {
-        if (ok_) throw std::bad_variant_access();
+        if (state_ != Failed) throw std::bad_variant_access();
         return error_;
     }
     void destroy() noexcept {
-        if (ok_) value_.~T();
-        else error_.~Error();
+        if (state_ == Value) value_.~T();
+        else if (state_ == Failed) error_.~Error();
     }
 
     union {
         T value_;
         Error error_;
     };
-    bool ok_;
+    // What the union holds: Taken (nothing) after take().
+    enum State : uint8_t { Taken, Value, Failed } state_;
 };
 
 // For operations that produce nothing but may fail.
@@ -106,4 +119,4 @@ inline Status ok_status() { return Unit{}; }
 #define OMBREL_TRY_IMPL(tmp, decl, expr)           \
     auto tmp = (expr);                             \
     if (!tmp.ok()) return std::move(tmp).error();  \
-    decl = std::move(tmp).value()
+    decl = std::move(tmp).take()
