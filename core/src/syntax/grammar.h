@@ -52,7 +52,6 @@ template <typename F>
 Status parse_comma_list(ParseStream& in, Nodes& out, F&& elem) {
     while (!in.is_empty()) {
         OMBREL_TRY(Node e, elem(in));
-        if (out.empty() && !in.is_empty()) out.reserve(4);  // a `,` and more follow
         out.push_back(std::move(e));
         if (in.is_empty()) break;
         OMBREL_CHECK(take_puncts(in, ",", out));
@@ -133,12 +132,11 @@ inline Node& add_group(Nodes& out, const TokenTree& g) {
     return n;
 }
 
-// Puts a new node of `kind` in the place of `e`, with `e` as its first child and room for `n`
-// children; returns the new node's children. (A node moved from has no token and no
-// children, so it takes the new kind and children as they are.)
-inline Nodes& wrap_node(Node& e, NodeKind kind, size_t n) {
+// Puts a new node of `kind` in the place of `e`, with `e` as its first child; returns the new
+// node's children. (A node moved from has no token and no children, so it takes the new kind
+// and children as they are.)
+inline Nodes& wrap_node(Node& e, NodeKind kind) {
     Nodes ch;
-    ch.reserve(n);
     ch.push_back(std::move(e));
     e.kind = kind;
     e.children = std::move(ch);
@@ -176,7 +174,6 @@ Result<Node> parse_const_arg(ParseStream& s);
 Status parse_bounds(ParseStream& s, Nodes& out, bool allow_plus);
 Result<Node> parse_generic_args(ParseStream& s, bool expr_style);
 bool can_begin_bound(const ParseStream& s);
-Result<Node> parse_attribute(ParseStream& s, bool inner);
 Status parse_lifetime_bounds(ParseStream& s, Nodes& out);
 
 }  // namespace ombrel::syntax::detail

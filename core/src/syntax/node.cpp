@@ -236,9 +236,7 @@ void Nodes::move_to(Node* d, size_t cap) noexcept {
 void Nodes::push_back_slow(Node&& n) {
     // The block is allocated first: if that fails, neither the list nor `n` has changed.
     if (!data_) {
-        // Nothing in the list for `n` to live in.
-        data_ = static_cast<Node*>(allocate(kFirstCapacity));
-        cap_ = kFirstCapacity;
+        grow();  // nothing in the list for `n` to live in
         new (data_) Node(std::move(n));
         size_ = 1;
         return;
@@ -455,16 +453,10 @@ void make_room(TokenStream& out, size_t n) {
     if (need > out.capacity()) out.reserve(std::max(need, 2 * out.capacity()));
 }
 
-// Whether the trees to print are counted first, to make room for them at once: worth it when
-// `out` has no room to spare (a new stream, or one just filled), where it saves growing the
-// stream step by step. A stream with room left, such as one cleared for reuse, is filled
-// directly and grows as a vector does if it has to.
-bool count_first(const TokenStream& out) { return out.size() == out.capacity(); }
-
 }  // namespace
 
 void print(const Node& node, TokenStream& out) {
-    if (count_first(out)) make_room(out, printed_size(node));
+    make_room(out, printed_size(node));
     print_into(node, out);
 }
 
@@ -475,7 +467,7 @@ TokenStream print(const Node& node) {
 }
 
 void print(const Nodes& nodes, TokenStream& out) {
-    if (count_first(out)) make_room(out, printed_size(nodes));
+    make_room(out, printed_size(nodes));
     print_nodes(nodes, out);
 }
 

@@ -62,13 +62,19 @@ void* pool_allocate_slow(size_t c);
 
 inline size_t pool_class_bytes(size_t c) { return kPoolMinBytes << c; }
 
-// A block of pool_class_bytes(c) bytes (c < kPoolSlots).
-inline void* pool_allocate(size_t c) {
-    if (FreeBlock* b = pool.heads[c]) {
+// A cached block of class c, or nullptr when the cache has none.
+inline void* pool_take_cached(size_t c) {
+    FreeBlock* b = pool.heads[c];
+    if (b) {
         pool.heads[c] = b->next;
         ++pool.room[c];
-        return b;
     }
+    return b;
+}
+
+// A block of pool_class_bytes(c) bytes (c < kPoolSlots).
+inline void* pool_allocate(size_t c) {
+    if (void* b = pool_take_cached(c)) return b;
     return pool_allocate_slow(c);
 }
 
@@ -311,11 +317,9 @@ inline Node* Nodes::erase(const Node* pos) { return erase(pos, pos + 1); }
 inline bool Nodes::take_cached_block() noexcept {
     constexpr auto c = static_cast<size_t>(std::countr_zero(kFirstCapacity));
     if (data_) return false;
-    detail::FreeBlock* b = detail::pool.heads[c];
+    void* b = detail::pool_take_cached(c);
     if (!b) return false;
-    detail::pool.heads[c] = b->next;
-    ++detail::pool.room[c];
-    data_ = static_cast<Node*>(static_cast<void*>(b));
+    data_ = static_cast<Node*>(b);
     cap_ = kFirstCapacity;
     return true;
 }

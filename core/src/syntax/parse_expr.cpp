@@ -261,7 +261,6 @@ Result<Node> parse_if(ParseStream& s) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
     Nodes ch;
-    ch.reserve(3);
     take(s, ch);  // if
     OMBREL_TRY(Node cond, parse_expr_no_struct(s));
     ch.push_back(std::move(cond));
@@ -377,7 +376,6 @@ bool peek_closure_after_keywords(const ParseStream& s, size_t n) {
 
 Result<Node> parse_closure(ParseStream& s, Restrictions r) {
     Nodes ch;
-    ch.reserve(4);
     if (s.peek_ident("for")) {
         OMBREL_TRY(Node binder, parse_bound_lifetimes(s));
         ch.push_back(std::move(binder));
@@ -498,7 +496,6 @@ Result<Node> parse_primary(ParseStream& s, Restrictions r) {
     }
     if (w == "unsafe" || w == "const") {
         if (peek_group_at(s, 1, Delimiter::Brace)) {
-            ch.reserve(2);
             take(s, ch);
             OMBREL_TRY(Node b, parse_block(s));
             ch.push_back(std::move(b));
@@ -528,7 +525,6 @@ Result<Node> parse_primary(ParseStream& s, Restrictions r) {
         return s.error("expected an expression");
     }
     if (w == "return") {
-        ch.reserve(2);
         take(s, ch);
         if (can_begin_value(s, r)) {
             OMBREL_TRY(Node v, parse_prec(s, Prec::Min, r));
@@ -586,7 +582,7 @@ Status parse_dot(ParseStream& s, Node& e) {
         size_t p = text.find('.');
         if (all_digits(text) ||
             (p != std::string_view::npos && all_digits(text.substr(0, p)) && all_digits(text.substr(p + 1)))) {
-            Nodes& ch = wrap_node(e, NodeKind::ExprField, 3);
+            Nodes& ch = wrap_node(e, NodeKind::ExprField);
             ch.emplace_back(dot);
             ch.emplace_back(s.next());
             return ok_status();
@@ -594,13 +590,13 @@ Status parse_dot(ParseStream& s, Node& e) {
         return s.error("unexpected token");
     }
     if (s.peek_ident("await") && !peek_group_at(s, 1, Delimiter::Parenthesis)) {
-        Nodes& ch = wrap_node(e, NodeKind::ExprAwait, 3);
+        Nodes& ch = wrap_node(e, NodeKind::ExprAwait);
         ch.emplace_back(dot);
         ch.emplace_back(s.next());
         return ok_status();
     }
     OMBREL_TRY(const TokenTree* name, parse_any_ident_ref(s));
-    Nodes& ch = wrap_node(e, NodeKind::ExprField, 4);
+    Nodes& ch = wrap_node(e, NodeKind::ExprField);
     ch.emplace_back(dot);
     ch.emplace_back(name);
     bool turbofish = peek_path_sep(s) && peek_punct_at(s, 2, '<');
@@ -638,18 +634,18 @@ Status parse_postfix(ParseStream& s, Node& e) {
         const TokenTree* t = s.peek();
         if (!t) return ok_status();
         if (t->is_punct('?')) {
-            wrap_node(e, NodeKind::ExprTry, 2).emplace_back(s.next());
+            wrap_node(e, NodeKind::ExprTry).emplace_back(s.next());
         } else if (t->is_punct('.') && !s.peek_puncts("..")) {
             OMBREL_CHECK(parse_dot(s, e));
         } else if (t->is_group(Delimiter::Parenthesis)) {
             OMBREL_ENTER(in, s, Delimiter::Parenthesis);
-            Nodes& ch = wrap_node(e, NodeKind::ExprCall, 2);
+            Nodes& ch = wrap_node(e, NodeKind::ExprCall);
             OMBREL_CHECK(parse_expr_list(in, add_group(ch, *s.entered_group()).children));
         } else if (t->is_group(Delimiter::Bracket)) {
             OMBREL_ENTER(in, s, Delimiter::Bracket);
             const TokenTree* g = s.entered_group();
             OMBREL_TRY(Node index, parse_expr(in));
-            Nodes& ch = wrap_node(e, NodeKind::ExprIndex, 2);
+            Nodes& ch = wrap_node(e, NodeKind::ExprIndex);
             add_group(ch, *g).children.push_back(std::move(index));
         } else {
             return ok_status();
@@ -665,14 +661,15 @@ Status parse_postfix(ParseStream& s, Node& e) {
 Result<Node> parse_unary(ParseStream& s, Restrictions r, Nodes attrs) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
-    const TokenTree* t = s.peek();
-    if (t && t->is_punct('#') && peek_group_at(s, 1, Delimiter::Bracket)) {
+    if (peek_attr(s)) {
         OMBREL_TRY(Nodes more, parse_outer_attributes(s));
         for (Node& a : more) attrs.push_back(std::move(a));
-        t = s.peek();
     }
-    // No prefix operator (nor `..`) next: a primary expression and its postfix operators.
-    if (!t || !t->is_punct() || !(t->ch == '&' || t->ch == '*' || t->ch == '!' || t->ch == '-' || t->ch == '.')) {
+    const TokenTree* t = s.peek();
+    bool prefix = t && t->is_punct() &&
+                  (t->ch == '&' || t->ch == '*' || t->ch == '!' || t->ch == '-' || (t->ch == '.' && peek_range_op(s)));
+    if (!prefix) {
+        // A primary expression and its postfix operators.
         Result<Node> p = parse_primary(s, r);
         if (!p.ok()) return p;
         if (takes_postfix(*p) && postfix_next(s)) OMBREL_CHECK(parse_postfix(s, *p));
@@ -681,8 +678,7 @@ Result<Node> parse_unary(ParseStream& s, Restrictions r, Nodes attrs) {
     }
     Nodes ch;
     Node e;
-    if (s.peek_punct('&')) {
-        ch.reserve(3);
+    if (t->ch == '&') {
         take(s, ch);
         NodeKind kind = NodeKind::ExprReference;
         if (s.peek_ident("raw") && (peek_ident_at(s, 1, "const") || peek_ident_at(s, 1, "mut"))) {
@@ -695,13 +691,12 @@ Result<Node> parse_unary(ParseStream& s, Restrictions r, Nodes attrs) {
         OMBREL_TRY(Node operand, parse_unary(s, r, {}));
         ch.push_back(std::move(operand));
         e = Node::make(kind, std::move(ch));
-    } else if (s.peek_punct('*') || s.peek_punct('!') || s.peek_punct('-')) {
-        ch.reserve(2);
-        take(s, ch);
+    } else if (t->ch != '.') {
+        take(s, ch);  // `*`, `!` or `-`
         OMBREL_TRY(Node operand, parse_unary(s, r, {}));
         ch.push_back(std::move(operand));
         e = Node::make(NodeKind::ExprUnary, std::move(ch));
-    } else if (peek_range_op(s)) {
+    } else {
         bool inclusive = s.peek_puncts("..=");
         take(s, ch);
         take(s, ch);
@@ -711,10 +706,6 @@ Result<Node> parse_unary(ParseStream& s, Restrictions r, Nodes attrs) {
             ch.push_back(std::move(end));
         }
         e = Node::make(NodeKind::ExprRange, std::move(ch));
-    } else {
-        OMBREL_TRY(Node p, parse_primary(s, r));
-        if (takes_postfix(p)) OMBREL_CHECK(parse_postfix(s, p));
-        e = std::move(p);
     }
     attach_attrs(e, std::move(attrs));
     return e;
@@ -744,7 +735,7 @@ Result<Node> parse_binary_rest(ParseStream& s, Node lhs, Prec min, Restrictions 
                         : op->prec == Prec::Range ? NodeKind::ExprRange
                         : op->text == "="         ? NodeKind::ExprAssign
                                                   : NodeKind::ExprBinary;
-        Nodes& ch = wrap_node(lhs, kind, 4);
+        Nodes& ch = wrap_node(lhs, kind);
         size_t tokens = op->prec == Prec::Cast ? 1 : op->text.size();
         for (size_t i = 0; i < tokens; ++i) take(s, ch);
         after_compare = op->prec == Prec::Compare;

@@ -95,7 +95,6 @@ Result<Node> parse_fn_arg(ParseStream& s, bool& variadic) {
 
 Result<Node> parse_signature(ParseStream& s) {
     Nodes ch;
-    ch.reserve(4);
     if (s.peek_ident("const")) take(s, ch);
     if (s.peek_ident("async")) take(s, ch);
     if (s.peek_ident("unsafe") || (s.peek_ident("safe") && (peek_ident_at(s, 1, "fn") || peek_ident_at(s, 1, "extern"))))

@@ -78,7 +78,6 @@ static Result<Node> range_or(ParseStream& s, Node lower) {
 
 static Result<Node> parse_pat_ident(ParseStream& s) {
     Nodes ch;
-    if (s.peek_ident("ref") || s.peek_ident("mut")) ch.reserve(3);
     if (s.peek_ident("ref")) take(s, ch);
     if (s.peek_ident("mut")) take(s, ch);
     const TokenTree* t = s.peek();
@@ -230,7 +229,6 @@ Result<Node> parse_pat_no_top(ParseStream& s) {
         return range_or(s, std::move(lit));
     }
     if (t->is_punct('&')) {
-        ch.reserve(2);
         take(s, ch);
         if (s.peek_ident("mut")) take(s, ch);
         OMBREL_TRY(Node p, parse_pat_no_top(s));

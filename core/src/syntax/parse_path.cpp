@@ -40,7 +40,6 @@ bool peek_lifetime(const ParseStream& s) {
 Result<Node> parse_lifetime(ParseStream& s) {
     if (!peek_lifetime(s)) return s.error("expected lifetime");
     Nodes ch;
-    ch.reserve(2);
     take(s, ch);
     take(s, ch);
     return Node::make(NodeKind::Lifetime, std::move(ch));
@@ -78,32 +77,28 @@ static bool plain_meta(const TokenStream& body) {
     return true;
 }
 
-// The attribute `#` [`!`] `g` whose bracket contents are plain_meta, added to `out` and built
-// in place: Attribute ( # [!] Group ( Path ( PathSegment ( first ) ) trees... ) ).
-static void add_plain_attribute(Nodes& out, const TokenTree* hash, const TokenTree* bang, const TokenTree& g) {
-    const TokenStream& body = g.stream;
+// The attribute next (`#`, `!` when `inner`, then a bracket group), added to `out` and built
+// in place when its bracket contents are plain_meta; returns whether it was.
+// Attribute ( # [!] Group ( Path ( PathSegment ( first ) ) trees... ) ).
+static bool add_plain_attribute(ParseStream& s, bool inner, Nodes& out) {
+    const TokenTree* g = s.peek(inner ? 2 : 1);
+    if (!g || !g->is_group(Delimiter::Bracket) || (inner && !peek_punct_at(s, 1, '!')) || !plain_meta(g->stream))
+        return false;
     Nodes& ch = add_node(out, NodeKind::Attribute).children;
-    ch.reserve(bang ? 3 : 2);
-    ch.emplace_back(hash);
-    if (bang) ch.emplace_back(bang);
-    Nodes& inside = add_group(ch, g).children;
+    ch.emplace_back(s.next());             // #
+    if (inner) ch.emplace_back(s.next());  // !
+    s.next();                              // the group, g
+    const TokenStream& body = g->stream;
+    Nodes& inside = add_group(ch, *g).children;
     inside.reserve(body.size());
     add_lone_ident_path(inside, &body[0]);
     for (size_t k = 1; k < body.size(); ++k) inside.emplace_back(&body[k]);
+    return true;
 }
 
-Result<Node> parse_attribute(ParseStream& s, bool inner) {
-    const TokenTree* g = s.peek(inner ? 2 : 1);
-    if (g && g->is_group(Delimiter::Bracket) && (!inner || peek_punct_at(s, 1, '!')) && plain_meta(g->stream)) {
-        const TokenTree* hash = s.next();
-        const TokenTree* bang = inner ? s.next() : nullptr;
-        s.next();  // the group, g
-        Nodes one;
-        add_plain_attribute(one, hash, bang, *g);
-        return std::move(one.front());
-    }
+// An attribute whose contents need the full grammar.
+static Result<Node> parse_meta_attribute(ParseStream& s, bool inner) {
     Nodes ch;
-    ch.reserve(3);
     take(s, ch);  // #
     if (inner) { OMBREL_CHECK(take_puncts(s, "!", ch)); }
     OMBREL_ENTER(in, s, Delimiter::Bracket);
@@ -130,16 +125,8 @@ Result<Nodes> parse_outer_attributes(ParseStream& s) {
     }
     if (k > 1) out.reserve(k);
     while (s.peek_punct('#') && peek_group_at(s, 1, Delimiter::Bracket)) {
-        // peek(0) is the first tree ahead; the group is the second one unless peek(1) looked
-        // past the end of the sequence or into an invisible group.
-        auto [hash, last] = s.ahead();
-        if (last - hash > 1 && hash[1].is_group(Delimiter::Bracket) && plain_meta(hash[1].stream)) {
-            s.next();
-            s.next();
-            add_plain_attribute(out, hash, nullptr, hash[1]);
-            continue;
-        }
-        OMBREL_TRY(Node a, parse_attribute(s, false));
+        if (detail::add_plain_attribute(s, false, out)) continue;
+        OMBREL_TRY(Node a, detail::parse_meta_attribute(s, false));
         out.push_back(std::move(a));
     }
     return out;
@@ -148,7 +135,8 @@ Result<Nodes> parse_outer_attributes(ParseStream& s) {
 Result<Nodes> parse_inner_attributes(ParseStream& s) {
     Nodes out;
     while (s.peek_punct('#') && peek_punct_at(s, 1, '!') && peek_group_at(s, 2, Delimiter::Bracket)) {
-        OMBREL_TRY(Node a, parse_attribute(s, true));
+        if (detail::add_plain_attribute(s, true, out)) continue;
+        OMBREL_TRY(Node a, detail::parse_meta_attribute(s, true));
         out.push_back(std::move(a));
     }
     return out;
@@ -236,12 +224,8 @@ static Status add_segment(ParseStream& s, Nodes& out, bool expr_style, bool pare
     if (t && t->is_ident() && !is_keyword(t->text)) {
         s.next();
         Nodes& seg = add_node(out, NodeKind::PathSegment).children;
-        if (plainly_no_args(s)) {
-            seg.emplace_back(t);
-            return ok_status();
-        }
-        seg.reserve(2);
         seg.emplace_back(t);
+        if (plainly_no_args(s)) return ok_status();
         return parse_segment_args(s, seg, expr_style, paren_args);
     }
     if (t && t->is_ident() && (is_path_keyword(t->text) || (!first && t->text == "try"))) {
@@ -357,7 +341,6 @@ Result<Node> parse_generic_args(ParseStream& s, bool /*expr_style*/) {
     DepthGuard guard(s);
     if (!guard.ok()) return guard.error();
     Nodes ch;
-    ch.reserve(4);
     take_path_sep(s, ch);
     OMBREL_CHECK(take_puncts(s, "<", ch));
     for (;;) {
@@ -413,7 +396,6 @@ Result<Nodes> parse_type_path(ParseStream& s) { return parse_any_path(s, false);
 
 Result<Node> parse_macro_rest(ParseStream& s, Node path) {
     Nodes ch;
-    ch.reserve(3);
     ch.push_back(std::move(path));
     OMBREL_CHECK(take_puncts(s, "!", ch));
     const TokenTree* g = s.peek();

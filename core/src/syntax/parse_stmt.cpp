@@ -114,7 +114,6 @@ Status add_expr_stmt(ParseStream& s, Node expr, bool complete, Nodes& out) {
     bool semi = s.peek_punct(';');
     if (!semi && !complete && !s.is_empty()) return s.error_no_prefix("expected `;`");
     Nodes& ch = add_node(out, NodeKind::StmtExpr).children;
-    ch.reserve(2);
     ch.push_back(std::move(expr));
     if (semi) take(s, ch);
     return ok_status();

@@ -285,7 +285,6 @@ Result<Node> parse_type_impl(ParseStream& s, bool allow_plus) {
         return Node::make(NodeKind::TypePtr, std::move(ch));
     }
     if (t->is_punct('&')) {
-        ch.reserve(2);
         take(s, ch);
         if (peek_lifetime(s)) {
             OMBREL_TRY(Node l, parse_lifetime(s));
@@ -357,7 +356,6 @@ static Result<Node> parse_lifetime_param(ParseStream& s, Nodes ch) {
 
 Result<Node> parse_return_type_impl(ParseStream& s, bool allow_plus) {
     Nodes ch;
-    ch.reserve(3);
     OMBREL_CHECK(take_puncts(s, "->", ch));
     OMBREL_TRY(Node t, parse_type_impl(s, allow_plus));
     ch.push_back(std::move(t));
